@@ -1,0 +1,7 @@
+#include "processor/DravlinProcessor.h"
+#include "editor/DravlinEditor.h"
+
+juce::AudioProcessorEditor* DravlinProcessor::createEditor()
+{
+    return new DravlinEditor (*this);
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "engine/TunnelEngine.h"
+
+#include <atomic>
+#include <vector>
+
+// The plug-in's audio processor: owns the eleven parameters, the tunnel
+// engine and the factory programs, and publishes four values for the editor.
+class DravlinProcessor : public juce::AudioProcessor
+{
+public:
+    DravlinProcessor();
+    ~DravlinProcessor() override;
+
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // The engine's ten plain values from the current parameters and tempo.
+    EngineParameters readParameters() const;
+
+    // The intake time: freeMs when syncIndex is 0 ("FRI"), otherwise a note
+    // length of 1/32 .. 1/4 at bpm (limited to 40..300 BPM).
+    static float tempoSyncedInsugMs (int syncIndex, float bpm, float freeMs);
+
+    float getParameterPlainValue (const char* parameterID) const;
+
+    static constexpr int maxChunkSamples = 32;
+    static constexpr float syncNoteFractions[5] = { 0.0f, 0.03125f, 0.0625f, 0.125f, 0.25f };
+
+    // Everything the editor reaches: the parameters and the published values
+    // (written by the audio thread, read with atomic loads).
+    juce::AudioProcessorValueTreeState parameterTree;
+    std::atomic<float> inputLevel { 0.0f };
+    std::atomic<float> wetLevel { 0.0f };
+    std::atomic<float> duckGain { 1.0f };
+    std::atomic<float> insugMs { 121.0f };
+
+private:
+    void setParameterNotifyingHost (const char* parameterID, float plainValue);
+
+    TunnelEngine engine;
+    std::vector<float> scratchL, scratchR;
+    std::atomic<int> currentProgram { 0 };  // host, editor and state threads
+    float hostBpm = 124.0f;                 // audio thread only
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DravlinProcessor)
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The eleven parameters of the plug-in and the texts the host shows for them.
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+// Value texts. Each maps a plain value to what the host and the knobs show.
+juce::String percentValueText (float value);
+juce::String msValueText (float value);
+juce::String hzValueText (float value);
+juce::String msOneDecimalValueText (float value);
+
+using ValueTextFormatter = std::function<juce::String (float)>;
+
+// A range from start to end whose normalised middle (0.5) lies at centre.
+juce::NormalisableRange<float> centredRange (float start, float end, float centre);
+
+// The string-from-value function JUCE calls: the formatter's whole text, the
+// maximum length ignored so that units are never cut off.
+std::function<juce::String (float, int)> valueTextAdapter (ValueTextFormatter formatter);
+
+juce::AudioParameterFloatAttributes withValueText (ValueTextFormatter formatter);
+
+void addPercentParameter (std::vector<std::unique_ptr<juce::RangedAudioParameter>>& parameters,
+                          const char* id, const juce::String& name, float defaultValue);

@@ -1,0 +1,6 @@
+#include "processor/DravlinProcessor.h"
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new DravlinProcessor();
+}

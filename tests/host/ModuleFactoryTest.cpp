@@ -1,0 +1,257 @@
+// The module as a VST3 host meets it before any plug-in exists: its entry
+// points, its factory, the classes the factory lists and their IDs, read
+// through the VST3 SDK's own interfaces.
+
+#include "HostFixture.h"
+
+#include "pluginterfaces/base/ipluginbase.h"
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
+#include "pluginterfaces/vst/vsttypes.h"
+
+#include <array>
+#include <cstring>
+#include <iterator>
+
+namespace dravlin::host
+{
+namespace
+{
+using ClassId = std::array<unsigned char, 16>;
+
+// The class IDs are made from four 32-bit words: two fixed ones, then the
+// manufacturer code 'Zvtr' and the plug-in code 'Drvq'. Windows keeps them
+// in COM order (first word little-endian, the halves of the second swapped),
+// every other platform in plain big-endian order; a saved project finds the
+// plug-in again only if these bytes never change.
+#if JUCE_WINDOWS
+constexpr ClassId componentId  { 0x01, 0xEF, 0xCD, 0xAB, 0x82, 0x91, 0xEB, 0xFA, 'Z', 'v', 't', 'r', 'D', 'r', 'v', 'q' };
+constexpr ClassId controllerId { 0x01, 0xEF, 0xCD, 0xAB, 0x34, 0x12, 0xCD, 0xAB, 'Z', 'v', 't', 'r', 'D', 'r', 'v', 'q' };
+#else
+constexpr ClassId componentId  { 0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB, 'Z', 'v', 't', 'r', 'D', 'r', 'v', 'q' };
+constexpr ClassId controllerId { 0xAB, 0xCD, 0xEF, 0x01, 0x12, 0x34, 0xAB, 0xCD, 'Z', 'v', 't', 'r', 'D', 'r', 'v', 'q' };
+#endif
+
+struct ExpectedClass
+{
+    ClassId id;
+    const char* category;
+};
+
+// JUCE 7.0.5's VST3 client registers exactly these two classes (it has no
+// compatibility class).
+const ExpectedClass expectedClasses[] {
+    { componentId,  kVstAudioEffectClass },
+    { controllerId, kVstComponentControllerClass },
+};
+
+juce::String fromUtf16 (const Steinberg::char16* text)
+{
+    return juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (text)));
+}
+
+ClassId toBytes (const Steinberg::TUID id)
+{
+    ClassId bytes {};
+    std::memcpy (bytes.data(), id, bytes.size());
+    return bytes;
+}
+
+std::string hex (const ClassId& id)
+{
+    return juce::String::toHexString (id.data(), (int) id.size()).toStdString();
+}
+
+// Opens the module the way a host does: load, module entry, GetPluginFactory;
+// and the reverse on destruction.
+class OpenedModule
+{
+public:
+    OpenedModule()
+    {
+        // JUCE's own host keeps the module loaded too, so that closing this
+        // handle never unloads it under the other tests.
+        scannedDescriptions();
+
+        if (! library.open (moduleBinary().getFullPathName()))
+            return;
+
+       #if JUCE_WINDOWS
+        using Entry = bool (*)();
+        auto entry = reinterpret_cast<Entry> (library.getFunction ("InitDll"));
+        entered = entry != nullptr && entry();
+       #else
+        using Entry = bool (*) (void*);
+        auto entry = reinterpret_cast<Entry> (library.getFunction ("ModuleEntry"));
+        entered = entry != nullptr && entry (library.getNativeHandle());
+       #endif
+
+        using GetFactory = Steinberg::IPluginFactory* (PLUGIN_API*)();
+
+        if (auto getFactory = reinterpret_cast<GetFactory> (library.getFunction ("GetPluginFactory")))
+            factory = getFactory();
+    }
+
+    ~OpenedModule()
+    {
+        if (factory != nullptr)
+            factory->release();
+
+        if (entered)
+        {
+           #if JUCE_WINDOWS
+            if (auto exit = reinterpret_cast<bool (*)()> (library.getFunction ("ExitDll")))
+                exit();
+           #else
+            if (auto exit = reinterpret_cast<bool (*)()> (library.getFunction ("ModuleExit")))
+                exit();
+           #endif
+        }
+
+        library.close();
+    }
+
+    template <typename Interface>
+    Interface* query (const Steinberg::TUID iid) const
+    {
+        void* result = nullptr;
+
+        if (factory == nullptr || factory->queryInterface (iid, &result) != Steinberg::kResultOk)
+            return nullptr;
+
+        return static_cast<Interface*> (result);
+    }
+
+    juce::DynamicLibrary library;
+    bool entered = false;
+    Steinberg::IPluginFactory* factory = nullptr;
+};
+
+template <typename Interface>
+struct Released
+{
+    void operator() (Interface* p) const { if (p != nullptr) p->release(); }
+};
+
+template <typename Interface>
+using Owned = std::unique_ptr<Interface, Released<Interface>>;
+} // namespace
+
+TEST (ModuleFactory, EntryPointsAndFactoryInformation)
+{
+    OpenedModule module;
+    ASSERT_TRUE (module.library.getNativeHandle() != nullptr) << moduleBinary().getFullPathName();
+    EXPECT_TRUE (module.entered);
+    ASSERT_NE (module.factory, nullptr);
+
+    Steinberg::PFactoryInfo info {};
+    ASSERT_EQ (module.factory->getFactoryInfo (&info), Steinberg::kResultOk);
+    EXPECT_STREQ (info.vendor, "Zandrivelt AUDIO");
+    EXPECT_STREQ (info.email, "");
+    EXPECT_TRUE (juce::String (info.url).startsWith ("http")) << info.url;
+    EXPECT_EQ (info.flags, Steinberg::PFactoryInfo::kUnicode);
+}
+
+TEST (ModuleFactory, ListsTheComponentAndControllerClasses)
+{
+    OpenedModule module;
+    ASSERT_NE (module.factory, nullptr);
+
+    Owned<Steinberg::IPluginFactory2> factory2 (module.query<Steinberg::IPluginFactory2> (Steinberg::IPluginFactory2_iid));
+    Owned<Steinberg::IPluginFactory3> factory3 (module.query<Steinberg::IPluginFactory3> (Steinberg::IPluginFactory3_iid));
+    ASSERT_NE (factory2, nullptr);
+    ASSERT_NE (factory3, nullptr);
+
+    ASSERT_EQ (module.factory->countClasses(), (Steinberg::int32) std::size (expectedClasses));
+
+    for (Steinberg::int32 i = 0; i < module.factory->countClasses(); ++i)
+    {
+        SCOPED_TRACE ("class " + std::to_string (i));
+        const auto& expected = expectedClasses[i];
+
+        Steinberg::PClassInfo info {};
+        ASSERT_EQ (module.factory->getClassInfo (i, &info), Steinberg::kResultOk);
+        EXPECT_EQ (hex (toBytes (info.cid)), hex (expected.id));
+        EXPECT_STREQ (info.category, expected.category);
+        EXPECT_STREQ (info.name, "DRAVLIN");
+        EXPECT_EQ (info.cardinality, (Steinberg::int32) Steinberg::PClassInfo::kManyInstances);
+
+        Steinberg::PClassInfo2 info2 {};
+        ASSERT_EQ (factory2->getClassInfo2 (i, &info2), Steinberg::kResultOk);
+        EXPECT_EQ (hex (toBytes (info2.cid)), hex (expected.id));
+        EXPECT_STREQ (info2.category, expected.category);
+        EXPECT_STREQ (info2.name, "DRAVLIN");
+        EXPECT_STREQ (info2.subCategories, "Fx|Reverb");
+        EXPECT_STREQ (info2.vendor, "Zandrivelt AUDIO");
+        EXPECT_STREQ (info2.version, DRAVLIN_EXPECTED_VERSION);
+        // The SDK version of the VST3 SDK copy that the module is built with.
+        EXPECT_STREQ (info2.sdkVersion, kVstVersionString);
+        EXPECT_EQ (info2.classFlags, 0u);
+
+        Steinberg::PClassInfoW infoW {};
+        ASSERT_EQ (factory3->getClassInfoUnicode (i, &infoW), Steinberg::kResultOk);
+        EXPECT_EQ (hex (toBytes (infoW.cid)), hex (expected.id));
+        EXPECT_STREQ (infoW.category, expected.category);
+        EXPECT_EQ (fromUtf16 (infoW.name), "DRAVLIN");
+        EXPECT_STREQ (infoW.subCategories, "Fx|Reverb");
+        EXPECT_EQ (fromUtf16 (infoW.vendor), "Zandrivelt AUDIO");
+        EXPECT_EQ (fromUtf16 (infoW.version), DRAVLIN_EXPECTED_VERSION);
+        EXPECT_EQ (fromUtf16 (infoW.sdkVersion), kVstVersionString);
+    }
+
+    // A class that is not listed cannot be described.
+    Steinberg::PClassInfo beyond {};
+    EXPECT_NE (module.factory->getClassInfo (module.factory->countClasses(), &beyond), Steinberg::kResultOk);
+}
+
+TEST (ModuleFactory, CreatesItsClassesAndNothingElse)
+{
+    OpenedModule module;
+    ASSERT_NE (module.factory, nullptr);
+
+    auto create = [&] (const ClassId& cid, const Steinberg::TUID iid) -> Steinberg::FUnknown*
+    {
+        void* object = nullptr;
+        const auto result = module.factory->createInstance (reinterpret_cast<Steinberg::FIDString> (cid.data()),
+                                                            reinterpret_cast<Steinberg::FIDString> (iid),
+                                                            &object);
+        return result == Steinberg::kResultOk ? static_cast<Steinberg::FUnknown*> (object) : nullptr;
+    };
+
+    Owned<Steinberg::FUnknown> component (create (componentId, Steinberg::Vst::IComponent_iid));
+    Owned<Steinberg::FUnknown> controller (create (controllerId, Steinberg::Vst::IEditController_iid));
+    EXPECT_NE (component, nullptr);
+    EXPECT_NE (controller, nullptr);
+
+    // The component is also the audio processor.
+    if (component != nullptr)
+    {
+        void* processor = nullptr;
+        EXPECT_EQ (component->queryInterface (Steinberg::Vst::IAudioProcessor_iid, &processor), Steinberg::kResultOk);
+        if (processor != nullptr)
+            static_cast<Steinberg::FUnknown*> (processor)->release();
+    }
+
+    ClassId unknown = componentId;
+    unknown[7] ^= 0xFF;
+    Owned<Steinberg::FUnknown> nothing (create (unknown, Steinberg::FUnknown_iid));
+    EXPECT_EQ (nothing, nullptr);
+}
+
+TEST (ModuleFactory, JuceScannerSeesOneReverbEffect)
+{
+    const auto& descriptions = scannedDescriptions();
+    ASSERT_EQ (descriptions.size(), 1) << pluginPath().getFullPathName();
+
+    const auto& d = *descriptions.getFirst();
+    EXPECT_EQ (d.pluginFormatName, "VST3");
+    EXPECT_EQ (d.name, "DRAVLIN");
+    EXPECT_EQ (d.manufacturerName, "Zandrivelt AUDIO");
+    EXPECT_EQ (d.version, DRAVLIN_EXPECTED_VERSION);
+    EXPECT_EQ (d.category, "Fx|Reverb");
+    EXPECT_FALSE (d.isInstrument);
+    EXPECT_EQ (d.numInputChannels, 2);
+    EXPECT_EQ (d.numOutputChannels, 2);
+}
+
+} // namespace dravlin::host
