@@ -7,7 +7,7 @@
 // realtime, seconds of audio processed per second of CPU time (shown as e.g.
 // "420/s", since the library prints rates per second: read it as 420x).
 
-#include "engine/TunnelEngine.h"
+#include "tests/engine/EngineHarness.h"
 
 #include <benchmark/benchmark.h>
 #include <xmmintrin.h>
@@ -18,38 +18,12 @@
 namespace
 {
 constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
-constexpr int chunkSize = 32;
 constexpr int noiseSeconds = 2;
 
-EngineParameters rostgrop()
-{
-    EngineParameters p;
-    p.lengd = 26.0f;
-    p.diameter = 320.0f;
-    p.kondens = 0.45f;
-    p.vakuum = 0.55f;
-    p.insug = 130.0f;
-    p.sirap = 22.0f;
-    p.rost = 0.75f;
-    p.skarv = 0.8f;
-    p.blandning = 0.38f;
-    p.niva = 0.0f;
-    return p;
-}
-
-// Uniform noise peaking at -12 dBFS, different on each side.
-std::vector<float> makeNoise (size_t frames)
-{
-    std::vector<float> noise (frames * 2);
-    uint32_t state = 0x2545f491u;
-    for (auto& x : noise)
-    {
-        state = state * 1664525u + 1013904223u;
-        x = (static_cast<float> (state >> 8) / 16777216.0f * 2.0f - 1.0f) * 0.25f;
-    }
-    return noise;
-}
+// The factory preset "Rostgrop": the saturation runs on every sample. In the
+// order lengd, diameter, kondens, vakuum, insug, sirap, rost, skarv,
+// blandning, niva.
+const EngineParameters rostgrop { 26.0f, 320.0f, 0.45f, 0.55f, 130.0f, 22.0f, 0.75f, 0.8f, 0.38f, 0.0f };
 
 class DenormalsOff
 {
@@ -65,30 +39,25 @@ void runEngine (benchmark::State& state, const EngineParameters& params)
 {
     const DenormalsOff denormalsOff;
     const auto frames = static_cast<size_t> (noiseSeconds * sampleRate);
-    const auto noise = makeNoise (frames);
+    // Uniform noise peaking at -12 dBFS, different on each side.
+    const auto noiseL = makeNoise (frames, 0.25f, 0x2545f491u);
+    const auto noiseR = makeNoise (frames, 0.25f, 0x9e3779b9u);
     std::vector<float> left (blockSize), right (blockSize);
 
-    TunnelEngine engine;
-    engine.setParameters (params);
-    engine.prepare (sampleRate);
+    auto engine = makePreparedEngine (params, sampleRate);
 
     size_t position = 0;
     for (auto _ : state)
     {
-        for (int i = 0; i < blockSize; ++i)
+        for (size_t i = 0; i < blockSize; ++i)
         {
-            left[static_cast<size_t> (i)] = noise[2 * (position + static_cast<size_t> (i))];
-            right[static_cast<size_t> (i)] = noise[2 * (position + static_cast<size_t> (i)) + 1];
+            left[i] = noiseL[position + i];
+            right[i] = noiseR[position + i];
         }
         position = (position + blockSize) % (frames - blockSize);
 
-        engine.setParameters (params);
-        for (int start = 0; start < blockSize; start += chunkSize)
-        {
-            engine.updateCoefficients (false);
-            for (int i = start; i < start + chunkSize; ++i)
-                engine.processSample (left[static_cast<size_t> (i)], right[static_cast<size_t> (i)]);
-        }
+        // One block of blockSize samples, as the processor runs it.
+        runLikeProcessor (engine, params, left, right);
         benchmark::DoNotOptimize (left.data());
         benchmark::DoNotOptimize (right.data());
         benchmark::ClobberMemory();
@@ -102,7 +71,7 @@ void runEngine (benchmark::State& state, const EngineParameters& params)
 }
 
 void BM_DefaultParameters (benchmark::State& state) { runEngine (state, EngineParameters {}); }
-void BM_Rostgrop (benchmark::State& state) { runEngine (state, rostgrop()); }
+void BM_Rostgrop (benchmark::State& state) { runEngine (state, rostgrop); }
 } // namespace
 
 BENCHMARK (BM_DefaultParameters);

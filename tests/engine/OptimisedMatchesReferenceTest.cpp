@@ -23,11 +23,6 @@ namespace
 constexpr int blockSize = 512;
 constexpr int chunkSize = 32;
 
-reference::EngineParameters toReference (const EngineParameters& p)
-{
-    return { p.lengd, p.diameter, p.kondens, p.vakuum, p.insug, p.sirap, p.rost, p.skarv, p.blandning, p.niva };
-}
-
 EngineParameters make (float lengd, float diameter, float kondens, float vakuum, float insug, float sirap,
                        float rost, float skarv, float blandning, float niva)
 {
@@ -121,7 +116,7 @@ std::function<EngineParameters (size_t)> switching (std::vector<EngineParameters
     return [settings, blocksEach] (size_t block) { return settings[(block / blocksEach) % settings.size()]; };
 }
 
-void expectSameLine (const DelayLine& a, const reference::DelayLine& b, const char* name)
+void expectSameLine (const DelayLine& a, const DelayLine& b, const char* name)
 {
     ASSERT_EQ (a.buffer.size(), b.buffer.size()) << name;
     EXPECT_EQ (a.writeIndex, b.writeIndex) << name;
@@ -131,7 +126,7 @@ void expectSameLine (const DelayLine& a, const reference::DelayLine& b, const ch
     EXPECT_EQ (differing, 0u) << name << ": slots that differ";
 }
 
-void expectSameFilter (const StateVariableFilter& a, const reference::StateVariableFilter& b, const char* name)
+void expectSameFilter (const StateVariableFilter& a, const StateVariableFilter& b, const char* name)
 {
     EXPECT_EQ (bits (a.ic1), bits (b.ic1)) << name;
     EXPECT_EQ (bits (a.ic2), bits (b.ic2)) << name;
@@ -183,7 +178,7 @@ void runBoth (const Case& c)
     engine.setParameters (first);
     engine.prepare (c.sampleRate);
     reference::ReferenceTunnelEngine ref;
-    ref.setParameters (toReference (first));
+    ref.setParameters (first);
     ref.prepare (c.sampleRate);
 
     const float tolerance = c.rostEverActive ? 3.0e-6f : 0.0f;
@@ -196,7 +191,7 @@ void runBoth (const Case& c)
     {
         const auto p = c.paramsForBlock (block);
         engine.setParameters (p);
-        ref.setParameters (toReference (p));
+        ref.setParameters (p);
         const size_t blockEnd = std::min (n, (block + 1) * blockSize);
         for (size_t chunk = block * blockSize; chunk < blockEnd; chunk += chunkSize)
         {
@@ -286,7 +281,7 @@ TEST (OptimisedMatchesReference, PrepareAgainAndCopyStartFromTheSameState)
     TunnelEngine engine;
     reference::ReferenceTunnelEngine ref;
     engine.setParameters (p);
-    ref.setParameters (toReference (p));
+    ref.setParameters (p);
     engine.prepare (44100.0);
     ref.prepare (44100.0);
 
@@ -296,7 +291,7 @@ TEST (OptimisedMatchesReference, PrepareAgainAndCopyStartFromTheSameState)
             if (i % blockSize == 0)
             {
                 e.setParameters (p);
-                r.setParameters (toReference (p));
+                r.setParameters (p);
             }
             if (i % chunkSize == 0)
             {

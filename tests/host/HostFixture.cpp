@@ -151,6 +151,28 @@ const juce::StringArray& pluginParameterNames()
     return names;
 }
 
+const juce::StringArray& factoryPresetNames()
+{
+    static const juce::StringArray names = []
+    {
+        const char* const utf8[] {
+            "Ventilr\xc3\xb6r", "Pl\xc3\xa5tkanal", "Avloppsstam", "Kopparslinga", "Gjutj\xc3\xa4rnsb\xc3\xb6j",
+            "Inspektionslucka", "Spygatt", "Kabelr\xc3\xb6r", "Dr\xc3\xa4nering", "Visselr\xc3\xb6r",
+            "Hisschakt", "Fj\xc3\xa4rrv\xc3\xa4rmedravlin", "Skyddsrum", "Pumpstation", "Gruvort",
+            "Betongcistern", "Tunnelbana", "Oljetank", "Silo", "Ventilationsschakt",
+            "Vakuumpump", "Returpuff", "Hydraulsug", "Undertryck", "Kompressor",
+            "Andningsr\xc3\xb6r", "Sugpropp", "Lungan", "Kolvslag", "Tryckfall",
+            "Fuktfl\xc3\xa4""ck", "Rostgrop", "Sprucken skarv", "Sirapsk\xc3\xa4llare", "Kondensdropp",
+            "Pannrum", "L\xc3\xa4""ckande ventil", "Gummislang", "M\xc3\xb6gelv\xc3\xa4gg", "Kokpanna",
+        };
+        juce::StringArray result;
+        for (auto* name : utf8)
+            result.add (juce::String::fromUTF8 (name));
+        return result;
+    }();
+    return names;
+}
+
 juce::AudioProcessor::BusesLayout makeLayout (int inputChannels, int outputChannels)
 {
     auto set = [] (int channels)

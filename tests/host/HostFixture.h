@@ -43,6 +43,9 @@ juce::String currentText (const juce::AudioProcessorParameter&);
 // The names of the eleven parameters of the plug-in itself, in order.
 const juce::StringArray& pluginParameterNames();
 
+// The names of the 40 factory presets, in program order.
+const juce::StringArray& factoryPresetNames();
+
 // Mono or stereo on each side.
 juce::AudioProcessor::BusesLayout makeLayout (int inputChannels, int outputChannels);
 

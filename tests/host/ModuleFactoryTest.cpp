@@ -1,12 +1,15 @@
 // The module as a VST3 host meets it before any plug-in exists: its entry
-// points, its factory, the classes the factory lists and their IDs, read
-// through the VST3 SDK's own interfaces.
+// points, its factory, the classes the factory lists and their IDs, and the
+// program list that the controller describes, read through the VST3 SDK's own
+// interfaces.
 
 #include "HostFixture.h"
 
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
+#include "pluginterfaces/vst/ivstmessage.h"
+#include "pluginterfaces/vst/ivstunits.h"
 #include "pluginterfaces/vst/vsttypes.h"
 
 #include <array>
@@ -135,6 +138,79 @@ struct Released
 
 template <typename Interface>
 using Owned = std::unique_ptr<Interface, Released<Interface>>;
+
+template <typename Interface>
+Owned<Interface> queryOwned (Steinberg::FUnknown* object, const Steinberg::TUID iid)
+{
+    void* result = nullptr;
+
+    if (object == nullptr || object->queryInterface (iid, &result) != Steinberg::kResultOk)
+        return {};
+
+    return Owned<Interface> (static_cast<Interface*> (result));
+}
+
+// A component and its controller, created, initialised and connected to each
+// other as a host does, with no host context; the reverse on destruction.
+class ConnectedPair
+{
+public:
+    explicit ConnectedPair (const OpenedModule& module)
+    {
+        component.reset (create<Steinberg::Vst::IComponent> (module, componentId, Steinberg::Vst::IComponent_iid));
+        controller.reset (create<Steinberg::Vst::IEditController> (module, controllerId, Steinberg::Vst::IEditController_iid));
+
+        if (component == nullptr || controller == nullptr)
+            return;
+
+        componentReady = component->initialize (nullptr) == Steinberg::kResultOk;
+        controllerReady = controller->initialize (nullptr) == Steinberg::kResultOk;
+
+        componentPoint = queryOwned<Steinberg::Vst::IConnectionPoint> (component.get(), Steinberg::Vst::IConnectionPoint_iid);
+        controllerPoint = queryOwned<Steinberg::Vst::IConnectionPoint> (controller.get(), Steinberg::Vst::IConnectionPoint_iid);
+
+        if (componentReady && controllerReady && componentPoint != nullptr && controllerPoint != nullptr)
+            connected = componentPoint->connect (controllerPoint.get()) == Steinberg::kResultOk
+                     && controllerPoint->connect (componentPoint.get()) == Steinberg::kResultOk;
+    }
+
+    ~ConnectedPair()
+    {
+        if (connected)
+        {
+            controllerPoint->disconnect (componentPoint.get());
+            componentPoint->disconnect (controllerPoint.get());
+        }
+
+        controllerPoint.reset();
+        componentPoint.reset();
+
+        if (controllerReady)
+            controller->terminate();
+
+        if (componentReady)
+            component->terminate();
+    }
+
+    Owned<Steinberg::Vst::IComponent> component;
+    Owned<Steinberg::Vst::IEditController> controller;
+    Owned<Steinberg::Vst::IConnectionPoint> componentPoint, controllerPoint;
+    bool componentReady = false, controllerReady = false, connected = false;
+
+private:
+    template <typename Interface>
+    static Interface* create (const OpenedModule& module, const ClassId& cid, const Steinberg::TUID iid)
+    {
+        void* object = nullptr;
+
+        if (module.factory == nullptr
+            || module.factory->createInstance (reinterpret_cast<Steinberg::FIDString> (cid.data()),
+                                               reinterpret_cast<Steinberg::FIDString> (iid), &object) != Steinberg::kResultOk)
+            return nullptr;
+
+        return static_cast<Interface*> (object);
+    }
+};
 } // namespace
 
 TEST (ModuleFactory, EntryPointsAndFactoryInformation)
@@ -236,6 +312,69 @@ TEST (ModuleFactory, CreatesItsClassesAndNothingElse)
     unknown[7] ^= 0xFF;
     Owned<Steinberg::FUnknown> nothing (create (unknown, Steinberg::FUnknown_iid));
     EXPECT_EQ (nothing, nullptr);
+}
+
+// The controller's unit information: one root unit carrying the program list
+// of the 40 factory presets, the list that the "Program" parameter steps
+// through.
+TEST (ModuleFactory, ControllerRootUnitCarriesTheFactoryPresets)
+{
+    OpenedModule module;
+    ASSERT_NE (module.factory, nullptr);
+    ConnectedPair pair (module);
+    ASSERT_NE (pair.component, nullptr);
+    ASSERT_NE (pair.controller, nullptr);
+    ASSERT_TRUE (pair.connected);
+
+    auto units = queryOwned<Steinberg::Vst::IUnitInfo> (pair.controller.get(), Steinberg::Vst::IUnitInfo_iid);
+    ASSERT_NE (units, nullptr);
+
+    ASSERT_EQ (units->getUnitCount(), 1);
+    Steinberg::Vst::UnitInfo root {};
+    ASSERT_EQ (units->getUnitInfo (0, root), Steinberg::kResultTrue);
+    EXPECT_EQ (root.id, Steinberg::Vst::kRootUnitId);
+    EXPECT_EQ (root.parentUnitId, Steinberg::Vst::kNoParentUnitId);
+    EXPECT_EQ (fromUtf16 (root.name), "Root Unit");
+    ASSERT_NE (root.programListId, Steinberg::Vst::kNoProgramListId);
+
+    ASSERT_EQ (units->getProgramListCount(), 1);
+    Steinberg::Vst::ProgramListInfo list {};
+    ASSERT_EQ (units->getProgramListInfo (0, list), Steinberg::kResultTrue);
+    EXPECT_EQ (list.id, root.programListId);
+    EXPECT_EQ (fromUtf16 (list.name), "Factory Presets");
+    ASSERT_EQ (list.programCount, 40);
+
+    const auto& names = factoryPresetNames();
+    ASSERT_EQ (names.size(), 40);
+
+    for (Steinberg::int32 i = 0; i < list.programCount; ++i)
+    {
+        Steinberg::Vst::String128 name {};
+        ASSERT_EQ (units->getProgramName (list.id, i, name), Steinberg::kResultTrue) << "program " << i;
+        EXPECT_EQ (fromUtf16 (name), names[i]) << "program " << i;
+    }
+
+    // The program-change parameter belongs to the root unit and has one step
+    // per program.
+    const auto parameterCount = pair.controller->getParameterCount();
+    int programParameters = 0;
+
+    for (Steinberg::int32 i = 0; i < parameterCount; ++i)
+    {
+        Steinberg::Vst::ParameterInfo info {};
+        ASSERT_EQ (pair.controller->getParameterInfo (i, info), Steinberg::kResultOk);
+
+        if ((info.flags & Steinberg::Vst::ParameterInfo::kIsProgramChange) == 0)
+            continue;
+
+        ++programParameters;
+        EXPECT_EQ (info.id, (Steinberg::Vst::ParamID) list.id);
+        EXPECT_EQ (info.unitId, Steinberg::Vst::kRootUnitId);
+        EXPECT_EQ (fromUtf16 (info.title), "Program");
+        EXPECT_EQ (info.stepCount, 39);
+    }
+
+    EXPECT_EQ (programParameters, 1);
 }
 
 TEST (ModuleFactory, JuceScannerSeesOneReverbEffect)

@@ -7,17 +7,6 @@ namespace dravlin::host
 {
 namespace
 {
-const char* const presetNames[40] {
-    "Ventilr\xc3\xb6r", "Pl\xc3\xa5tkanal", "Avloppsstam", "Kopparslinga", "Gjutj\xc3\xa4rnsb\xc3\xb6j",
-    "Inspektionslucka", "Spygatt", "Kabelr\xc3\xb6r", "Dr\xc3\xa4nering", "Visselr\xc3\xb6r",
-    "Hisschakt", "Fj\xc3\xa4rrv\xc3\xa4rmedravlin", "Skyddsrum", "Pumpstation", "Gruvort",
-    "Betongcistern", "Tunnelbana", "Oljetank", "Silo", "Ventilationsschakt",
-    "Vakuumpump", "Returpuff", "Hydraulsug", "Undertryck", "Kompressor",
-    "Andningsr\xc3\xb6r", "Sugpropp", "Lungan", "Kolvslag", "Tryckfall",
-    "Fuktfl\xc3\xa4""ck", "Rostgrop", "Sprucken skarv", "Sirapsk\xc3\xa4llare", "Kondensdropp",
-    "Pannrum", "L\xc3\xa4""ckande ventil", "Gummislang", "M\xc3\xb6gelv\xc3\xa4gg", "Kokpanna",
-};
-
 // The texts the host shows for the ten preset parameters (lengd … blandning).
 struct PresetTexts
 {
@@ -64,7 +53,7 @@ TEST_F (Programs, FortyNamedPresetsInOrder)
     ASSERT_EQ (plugin->getNumPrograms(), 40);
 
     for (int i = 0; i < 40; ++i)
-        EXPECT_EQ (plugin->getProgramName (i), juce::String::fromUTF8 (presetNames[i])) << "program " << i;
+        EXPECT_EQ (plugin->getProgramName (i), factoryPresetNames()[i]) << "program " << i;
 
     EXPECT_EQ (plugin->getProgramName (-1), juce::String());
 }

@@ -6,195 +6,24 @@
 // header-only and in its own namespace so that it sits beside the real engine
 // in one test program. Do not optimise this copy.
 
+// The building blocks (DelayLine, StateVariableFilter, DcBlocker, PipeDamper,
+// ParameterSmoother, softClip, EngineParameters) are the engine's own: the
+// optimised engine keeps them for its coefficients and storage and does its
+// per-sample work in lanes, so only the engine itself is transcribed here.
+
+#include "engine/DcBlocker.h"
+#include "engine/DelayLine.h"
+#include "engine/EngineParameters.h"
+#include "engine/ParameterSmoother.h"
+#include "engine/PipeDamper.h"
+#include "engine/SoftClip.h"
+#include "engine/StateVariableFilter.h"
+
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <vector>
 
 namespace reference
 {
-// The ten plain values the processor hands the engine once per block.
-struct EngineParameters
-{
-    float lengd = 29.0f;      // ms, base pipe length
-    float diameter = 220.0f;  // Hz, pipe resonance
-    float kondens = 0.4f;     // 0..1, damping and decay
-    float vakuum = 0.6f;      // 0..1, ducking depth
-    float insug = 121.0f;     // ms, ducking release (after tempo sync)
-    float sirap = 12.0f;      // ms, mid-band delay of the wet signal
-    float rost = 0.2f;        // 0..1, saturation of the wet signal
-    float skarv = 0.5f;       // 0..1, split of the left/right pre-delays
-    float blandning = 0.35f;  // 0..1, dry/wet balance
-    float niva = 0.0f;        // dB, output gain
-};
-
-// Pipe lengths as fractions of lengd: 11 : 17 : 29 : 43.
-constexpr float pipeRatios[4] = { 0.37931034f, 0.5862069f, 1.0f, 1.4827586f };
-
-// Power-of-two circular delay line with linear-interpolated fractional reads.
-// Every index is masked, so a delay longer than the line reads stale data but
-// never leaves the buffer.
-struct DelayLine
-{
-    std::vector<float> buffer;
-    int32_t mask = 0;
-    int32_t writeIndex = 0;
-
-    void allocate (float maxSeconds, float sampleRate)
-    {
-        const int32_t n = static_cast<int32_t> (std::ceil (sampleRate * maxSeconds)) + 8;
-        int32_t size = 1;
-        while (size < n)
-            size *= 2;
-
-        buffer.assign (static_cast<size_t> (size), 0.0f);
-        mask = size - 1;
-        writeIndex = 0;
-    }
-
-    void write (float x) noexcept
-    {
-        buffer[static_cast<size_t> (writeIndex)] = x;
-        writeIndex = (writeIndex + 1) & mask;
-    }
-
-    // A read after this sample's write with d = 1 returns the value just written.
-    float read (float delaySamples) const noexcept
-    {
-        const float p = static_cast<float> (writeIndex) - delaySamples;
-        const auto i = static_cast<int32_t> (std::floor (p));
-        const float frac = p - static_cast<float> (i);
-        const float a = buffer[static_cast<size_t> (i & mask)];
-        const float b = buffer[static_cast<size_t> ((i + 1) & mask)];
-        return a + (b - a) * frac;
-    }
-
-    void clear() noexcept
-    {
-        std::fill (buffer.begin(), buffer.end(), 0.0f);
-        writeIndex = 0;
-    }
-
-    bool isAllocated() const noexcept { return ! buffer.empty(); }
-};
-
-// Trapezoidal-integrated (topology-preserving) state-variable filter section.
-// With k = sqrt(2) a section is a second-order Butterworth; two in cascade make
-// a fourth-order Linkwitz-Riley low-pass or high-pass.
-struct StateVariableFilter
-{
-    float ic1 = 0.0f;
-    float ic2 = 0.0f;
-    float a1 = 0.0f;
-    float a2 = 0.0f;
-    float a3 = 0.0f;
-    float k = 1.414f;
-
-    struct Output
-    {
-        float band;
-        float low;
-    };
-
-    void setup (float cutoffHz, float damping, float sampleRate)
-    {
-        const float fc = std::min (cutoffHz, 0.45f * sampleRate);
-        const float g = std::tan (fc * 3.1415927f / sampleRate);
-        a1 = 1.0f / (1.0f + g * (g + damping));
-        a2 = g * a1;
-        a3 = g * a2;
-        k = damping;
-    }
-
-    Output tick (float x) noexcept
-    {
-        const float d = x - ic2;
-        const float band = a1 * ic1 + a2 * d;
-        const float low = ic2 + a2 * ic1 + a3 * d;
-        ic1 = 2.0f * band - ic1;
-        ic2 = 2.0f * low - ic2;
-        return { band, low };
-    }
-
-    float tickHigh (float x) noexcept
-    {
-        const auto out = tick (x);
-        return x - k * out.band - out.low;
-    }
-
-    void clearState() noexcept { ic1 = ic2 = 0.0f; }
-};
-
-// Fourth-order high-pass of one channel: two high-pass sections in cascade.
-inline float highPass4 (StateVariableFilter (&stages)[2], float x) noexcept
-{
-    const float h = stages[0].tickHigh (x);
-    return stages[1].tickHigh (h);
-}
-
-// One-pole DC blocker; R = exp(-2*pi*fc / sampleRate) sets the corner.
-struct DcBlocker
-{
-    float x1 = 0.0f;
-    float y1 = 0.0f;
-    float R = 0.995f;
-
-    float process (float x) noexcept
-    {
-        const float y = R * y1 + (x - x1);
-        x1 = x;
-        y1 = y;
-        return y;
-    }
-
-    void clearState() noexcept { x1 = y1 = 0.0f; }
-};
-
-// One-pole low-pass that damps the highs of a pipe on every pass.
-struct PipeDamper
-{
-    float state = 0.0f;
-    float coef = 0.0f;
-
-    float process (float x) noexcept
-    {
-        state = x + (state - x) * coef;
-        return state;
-    }
-};
-
-// Per-sample one-pole glide: the distance to the target shrinks to 1/e in tau seconds.
-struct ParameterSmoother
-{
-    float current = 0.0f;
-    float target = 0.0f;
-    float coef = 0.0f;
-
-    void snap (float value, float tauSeconds, float sampleRate)
-    {
-        current = target = value;
-        coef = std::exp (-1.0f / (sampleRate * tauSeconds));
-    }
-
-    void setTarget (float value) noexcept { target = value; }
-
-    float step() noexcept
-    {
-        current = target + (current - target) * coef;
-        return current;
-    }
-};
-
-// Transparent up to 0.9, then a tanh knee that never lets the magnitude pass 1.0.
-inline float softClip (float x) noexcept
-{
-    const float a = std::fabs (x);
-    if (a <= 0.9f)
-        return x;
-    const float shaped = 0.9f + 0.1f * std::tanh ((a - 0.9f) / 0.1f);
-    return x < 0.0f ? -shaped : shaped;
-}
-
 // The whole stereo tunnel effect: 150 Hz crossover, split pre-delays, four
 // feedback pipes (11 : 17 : 29 : 43) mixed by a Householder reflection, a
 // delayed mid band, saturation and input-driven ducking of the wet signal,
