@@ -123,6 +123,7 @@ private:
 
     static float saturatePipeInput (float x) noexcept;
     static __m128i floorLanes (__m128 p) noexcept;
+    static int32_t writePair (DelayLine& left, DelayLine& right, __m128 x) noexcept;
     static __m128 writeAndReadPair (DelayLine& left, DelayLine& right, __m128 x, __m128 delaySamples) noexcept;
     static __m128 writeAndReadPair (DelayLine& left, DelayLine& right, __m128 x, float delaySamples) noexcept;
 };
@@ -143,20 +144,28 @@ inline __m128i TunnelEngine::floorLanes (__m128 p) noexcept
     return _mm_add_epi32 (truncated, _mm_castps_si128 (_mm_cmpgt_ps (_mm_cvtepi32_ps (truncated), p)));
 }
 
+// Writes lanes 0 and 1 of x into two lines of the same size (they always move
+// together) and returns their common new write index.
+inline int32_t TunnelEngine::writePair (DelayLine& left, DelayLine& right, __m128 x) noexcept
+{
+    const int32_t w = left.writeIndex;
+    left.buffer[static_cast<size_t> (w)] = _mm_cvtss_f32 (x);
+    right.buffer[static_cast<size_t> (w)] = _mm_cvtss_f32 (_mm_shuffle_ps (x, x, _MM_SHUFFLE (1, 1, 1, 1)));
+    const int32_t next = (w + 1) & left.mask;
+    left.writeIndex = next;
+    right.writeIndex = next;
+    return next;
+}
+
 // Writes lanes 0 and 1 of x into two lines of the same size (they always
 // move together), then reads both as DelayLine::read does: lanes 0 and 1 of
 // the delay and of the result.
 inline __m128 TunnelEngine::writeAndReadPair (DelayLine& left, DelayLine& right, __m128 x, __m128 delaySamples) noexcept
 {
     const int32_t mask = left.mask;
-    float* const l = left.buffer.data();
-    float* const r = right.buffer.data();
-    const int32_t w = left.writeIndex;
-    l[w] = _mm_cvtss_f32 (x);
-    r[w] = _mm_cvtss_f32 (_mm_shuffle_ps (x, x, _MM_SHUFFLE (1, 1, 1, 1)));
-    const int32_t next = (w + 1) & mask;
-    left.writeIndex = next;
-    right.writeIndex = next;
+    const float* const l = left.buffer.data();
+    const float* const r = right.buffer.data();
+    const int32_t next = writePair (left, right, x);
 
     const __m128 p = _mm_sub_ps (_mm_set1_ps (static_cast<float> (next)), delaySamples);
     const __m128i i = floorLanes (p);
@@ -185,14 +194,9 @@ inline __m128 TunnelEngine::writeAndReadPair (DelayLine& left, DelayLine& right,
 inline __m128 TunnelEngine::writeAndReadPair (DelayLine& left, DelayLine& right, __m128 x, float delaySamples) noexcept
 {
     const int32_t mask = left.mask;
-    float* const l = left.buffer.data();
-    float* const r = right.buffer.data();
-    const int32_t w = left.writeIndex;
-    l[w] = _mm_cvtss_f32 (x);
-    r[w] = _mm_cvtss_f32 (_mm_shuffle_ps (x, x, _MM_SHUFFLE (1, 1, 1, 1)));
-    const int32_t next = (w + 1) & mask;
-    left.writeIndex = next;
-    right.writeIndex = next;
+    const float* const l = left.buffer.data();
+    const float* const r = right.buffer.data();
+    const int32_t next = writePair (left, right, x);
 
     const float p = static_cast<float> (next) - delaySamples;
     const int32_t truncated = _mm_cvttss_si32 (_mm_set_ss (p));
