@@ -1,5 +1,6 @@
 #include "DiceButton.h"
-#include "DravlinFonts.h"
+#include "DravlinPalette.h"
+#include "Language.h"
 
 DiceButton::DiceButton() : juce::Button ("dice")
 {
@@ -16,7 +17,7 @@ void DiceButton::paintButton (juce::Graphics& g, bool over, bool down)
                       : over ? accentColour.withAlpha (0.14f) : juce::Colour (0x00000000));
     g.fillRoundedRectangle (r, 4.0f);
 
-    const auto line = over ? accentColour : juce::Colour (0xff8a9097);
+    const auto line = over ? accentColour : captionGrey;
     g.setColour (line);
     g.drawRoundedRectangle (r, 4.0f, 1.2f);
 

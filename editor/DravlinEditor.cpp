@@ -1,5 +1,5 @@
 #include "DravlinEditor.h"
-#include "DravlinFonts.h"
+#include "DravlinPalette.h"
 #include "Language.h"
 #include "processor/DravlinProcessor.h"
 

@@ -1,5 +1,4 @@
 #include "DravlinFonts.h"
-#include "Language.h"
 
 // JUCE 8 builds fonts from FontOptions; JUCE 7 has no FontOptions, and its
 // (typeface name, height, style) constructor with the default typeface name gives
@@ -23,9 +22,4 @@ juce::Font makeFont (float height, int styleFlags, float extraKerning)
 juce::Font makeMonoFont (float height)
 {
     return fontFor (juce::Font::getDefaultMonospacedFontName(), height, juce::Font::bold);
-}
-
-juce::String translateLiteral (const char* utf8Text)
-{
-    return translate (juce::String::fromUTF8 (utf8Text != nullptr ? utf8Text : ""));
 }

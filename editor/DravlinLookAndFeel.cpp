@@ -1,15 +1,12 @@
 #include "DravlinLookAndFeel.h"
 #include "DravlinFonts.h"
+#include "DravlinPalette.h"
 
 #include <cmath>
 
 namespace
 {
 const juce::Colour transparent { 0x00000000 };
-const juce::Colour labelGrey { 0xff8a9097 };
-const juce::Colour menuText { 0xffc9ced3 };
-const juce::Colour outlineGrey { 0xff3a3e45 };
-const juce::Colour popupBackground { 0xff17181b };
 const juce::Colour knobTrack { 0xff2c2f35 };
 const juce::Colour knobCap { 0xff25282d };
 } // namespace
@@ -20,13 +17,13 @@ DravlinLookAndFeel::DravlinLookAndFeel()
     setColour (juce::Slider::textBoxOutlineColourId, transparent);
     setColour (juce::Slider::textBoxBackgroundColourId, transparent);
     setColour (juce::Slider::textBoxHighlightColourId, accentColour.withAlpha (0.3f));
-    setColour (juce::Label::textColourId, labelGrey);
+    setColour (juce::Label::textColourId, captionGrey);
     setColour (juce::ComboBox::backgroundColourId, darkColour);
-    setColour (juce::ComboBox::textColourId, menuText);
+    setColour (juce::ComboBox::textColourId, valueGrey);
     setColour (juce::ComboBox::outlineColourId, outlineGrey);
     setColour (juce::ComboBox::arrowColourId, accentColour);
-    setColour (juce::PopupMenu::backgroundColourId, popupBackground);
-    setColour (juce::PopupMenu::textColourId, menuText);
+    setColour (juce::PopupMenu::backgroundColourId, cardColour);
+    setColour (juce::PopupMenu::textColourId, valueGrey);
     setColour (juce::PopupMenu::highlightedBackgroundColourId, accentColour.withAlpha (0.2f));
     setColour (juce::PopupMenu::highlightedTextColourId, accentColour);
     setColour (juce::TextEditor::textColourId, accentColour);

@@ -1,15 +1,12 @@
 #include "DravlinPanel.h"
 #include "DravlinFonts.h"
+#include "DravlinPalette.h"
 #include "Language.h"
 #include "processor/DravlinProcessor.h"
 #include "processor/FactoryPresets.h"
+#include "processor/ParameterIds.h"
 
 #include <utility>
-
-namespace
-{
-juce::String fromUtf8 (const char* text) { return juce::String::fromUTF8 (text); }
-} // namespace
 
 DravlinPanel::DravlinPanel (DravlinProcessor& p)
     : processor (&p),
@@ -19,16 +16,16 @@ DravlinPanel::DravlinPanel (DravlinProcessor& p)
 
     // Only LÄNGD and NIVÅ are translated here; the editor's tree walk
     // translates the other labels after construction.
-    lengdKnob     = createKnob ("lengd", translate (fromUtf8 (u8"LÄNGD")), accentColour, false);
-    diameterKnob  = createKnob ("diameter", "DIAMETER", accentColour, false);
-    kondensKnob   = createKnob ("kondens", "KONDENS", juce::Colour (0xff9fd3e6), false);
-    vakuumKnob    = createKnob ("vakuum", "VAKUUM", juce::Colour (0xffd9673a), false);
-    insugKnob     = createKnob ("insug", "INSUG", juce::Colour (0xffd9673a), false);
-    sirapKnob     = createKnob ("sirap", "SIRAP", accentColour, false);
-    rostKnob      = createKnob ("rost", "ROST", juce::Colour (0xffd9673a), false);
-    skarvKnob     = createKnob ("skarv", "SKARV", juce::Colour (0xff9fd3e6), false);
-    blandningKnob = createKnob ("blandning", "BLANDNING", accentColour, false);
-    nivaKnob      = createKnob ("niva", translate (fromUtf8 (u8"NIVÅ")), juce::Colour (0xffc9ced3), true);
+    lengdKnob     = createKnob (ParameterIds::lengd, translateLiteral (u8"LÄNGD"), accentColour, false);
+    diameterKnob  = createKnob (ParameterIds::diameter, "DIAMETER", accentColour, false);
+    kondensKnob   = createKnob (ParameterIds::kondens, "KONDENS", coolColour, false);
+    vakuumKnob    = createKnob (ParameterIds::vakuum, "VAKUUM", warmColour, false);
+    insugKnob     = createKnob (ParameterIds::insug, "INSUG", warmColour, false);
+    sirapKnob     = createKnob (ParameterIds::sirap, "SIRAP", accentColour, false);
+    rostKnob      = createKnob (ParameterIds::rost, "ROST", warmColour, false);
+    skarvKnob     = createKnob (ParameterIds::skarv, "SKARV", coolColour, false);
+    blandningKnob = createKnob (ParameterIds::blandning, "BLANDNING", accentColour, false);
+    nivaKnob      = createKnob (ParameterIds::niva, translateLiteral (u8"NIVÅ"), valueGrey, true);
 
     const std::pair<Knob*, const char*> tooltips[] {
         { lengdKnob, u8"Tunnelns längd. Styr alla fyra rören samtidigt." },
@@ -43,12 +40,12 @@ DravlinPanel::DravlinPanel (DravlinProcessor& p)
     };
 
     for (const auto& [knob, tip] : tooltips)
-        knob->slider.setTooltip (translate (fromUtf8 (tip)));
+        knob->slider.setTooltip (translateLiteral (tip));
 
     addAndMakeVisible (tunnelView);
 
     kastButton.setTooltip (translate ("Nytt rum, alltid inom genren"));
-    knuffButton.setTooltip (translate (fromUtf8 (u8"Små förändringar av det du har")));
+    knuffButton.setTooltip (translateLiteral (u8"Små förändringar av det du har"));
 
     kastButton.onClick = [this] { rollAllSections(); };
     knuffButton.onClick = [this] { nudgeParameters(); };
@@ -107,7 +104,7 @@ DravlinPanel::Knob* DravlinPanel::createKnob (const char* parameterID, const juc
 
     label.setText (labelText, juce::dontSendNotification);
     label.setFont (makeFont (small ? 10.0f : 12.0f, juce::Font::bold, 0.16f));
-    label.setColour (juce::Label::textColourId, small ? juce::Colour (0xff8a9097) : textColour);
+    label.setColour (juce::Label::textColourId, small ? captionGrey : textColour);
     label.setJustificationType (juce::Justification::centred);
     label.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (label);
@@ -168,7 +165,7 @@ void DravlinPanel::fillPresetMenu()
 
         if (category != previousCategory)
         {
-            presetBox.addSectionHeading (translate (fromUtf8 (categoryNames[(size_t) category])));
+            presetBox.addSectionHeading (translateLiteral (categoryNames[(size_t) category]));
             previousCategory = category;
         }
 
@@ -191,7 +188,7 @@ void DravlinPanel::presetChosen()
 void DravlinPanel::fillSyncMenu()
 {
     syncBox.addItemList ({ "INSUG FRI", "SYNK 1/32", "SYNK 1/16", "SYNK 1/8", "SYNK 1/4" }, 1);
-    syncBox.setTooltip (translate (fromUtf8 (u8"Lås INSUG till takten. FRI = använd INSUG-ratten.")));
+    syncBox.setTooltip (translateLiteral (u8"Lås INSUG till takten. FRI = använd INSUG-ratten."));
     syncAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (
-        processor->parameterTree, "synk", syncBox);
+        processor->parameterTree, ParameterIds::synk, syncBox);
 }

@@ -1,7 +1,9 @@
 #include "DravlinPanel.h"
 #include "DravlinFonts.h"
+#include "DravlinPalette.h"
 #include "Language.h"
 #include "processor/DravlinProcessor.h"
+#include "processor/ParameterIds.h"
 
 #include <cmath>
 
@@ -19,19 +21,16 @@ constexpr std::array<SectionText, 3> sectionTexts { {
     { "SUBSTANS", u8"karaktären" },
 } };
 
-const juce::Colour captionGrey { 0xff8a9097 };
 const juce::Colour ruleColour { 0xff2a2d32 };
 
-juce::String sv (const char* utf8) { return juce::String::fromUTF8 (utf8); }
-
-void drawBadge (juce::Graphics& g, const juce::String& text, int x)
+void drawBadge (juce::Graphics& g, const char* utf8Text, int x)
 {
     const auto left = (float) x;
-    g.setColour (juce::Colour (0xff3a3e45));
+    g.setColour (outlineGrey);
     g.drawRoundedRectangle ({ left + 0.5f, 494.5f, 272.0f, 24.0f }, 4.0f, 1.0f);
-    g.setColour (juce::Colour (0xffc9ced3));
+    g.setColour (valueGrey);
     g.setFont (makeMonoFont (11.0f));
-    g.drawText (translate (text), juce::Rectangle<float> (left, 494.0f, 272.0f, 25.0f),
+    g.drawText (translateLiteral (utf8Text), juce::Rectangle<float> (left, 494.0f, 272.0f, 25.0f),
                 juce::Justification::centred, true);
 }
 
@@ -72,7 +71,7 @@ void DravlinPanel::paint (juce::Graphics& g)
     g.fillAll (juce::Colour (0xff0e0f11));
 
     const juce::Rectangle<float> card { 0.5f, 0.5f, juce::jmax (0.0f, width - 1.0f), juce::jmax (0.0f, height - 1.0f) };
-    g.setColour (juce::Colour (0xff17181b));
+    g.setColour (cardColour);
     g.fillRoundedRectangle (card, 14.0f);
     g.setColour (ruleColour);
     g.drawRoundedRectangle (card, 14.0f, 1.0f);
@@ -85,12 +84,12 @@ void DravlinPanel::paint (juce::Graphics& g)
     const auto headingFont = makeFont (11.0f, juce::Font::bold, 0.22f);
     g.setColour (captionGrey);
     g.setFont (headingFont);
-    g.drawText (translate (sv (u8"KÄLLARKAMMARE · ASYMMETRISK TUNNEL")),
+    g.drawText (translateLiteral (u8"KÄLLARKAMMARE · ASYMMETRISK TUNNEL"),
                 juce::Rectangle<float> (290.0f, 30.0f, 360.0f, 16.0f), juce::Justification::centredLeft, true);
 
     g.setColour (accentColour);
     g.setFont (headingFont);
-    g.drawText (translate (sv (u8"VELDRAMOSSEN · ZANDRIVELT AUDIO")),
+    g.drawText (translateLiteral (u8"VELDRAMOSSEN · ZANDRIVELT AUDIO"),
                 juce::Rectangle<float> (290.0f, 48.0f, 360.0f, 16.0f), juce::Justification::centredLeft, true);
 
     g.setColour (ruleColour);
@@ -107,36 +106,32 @@ void DravlinPanel::paint (juce::Graphics& g)
 
         g.setColour (captionGrey);
         g.setFont (makeFont (11.0f, juce::Font::bold, 0.24f));
-        g.drawText (sv (sectionTexts[s].title), juce::Rectangle<float> (x0 + 16.0f, 334.0f, 120.0f, 14.0f),
+        g.drawText (juce::String::fromUTF8 (sectionTexts[s].title),
+                    juce::Rectangle<float> (x0 + 16.0f, 334.0f, 120.0f, 14.0f),
                     juce::Justification::centredLeft, true);
 
         g.setColour (juce::Colour (0xff5e636a));
         g.setFont (makeFont (11.0f, juce::Font::plain, 0.0f));
-        g.drawText (translate (sv (sectionTexts[s].subtitle)),
+        g.drawText (translateLiteral (sectionTexts[s].subtitle),
                     juce::Rectangle<float> (x0 + 100.0f, 334.0f, 160.0f, 14.0f),
                     juce::Justification::centredLeft, true);
     }
 
-    drawBadge (g, sv (u8"4 RÖR · HOUSEHOLDER · MAX 0.97"), 44);
-    drawBadge (g, sv (u8"MONO-GRIP 150 Hz · ALLTID PÅ"), 684);
+    drawBadge (g, u8"4 RÖR · HOUSEHOLDER · MAX 0.97", 44);
+    drawBadge (g, u8"MONO-GRIP 150 Hz · ALLTID PÅ", 684);
 
     g.setColour (ruleColour);
     g.fillRect (juce::Rectangle<int> (28, 548, 944, 1));
 
-    drawMeter (g, "IN", meterNormalise (inDisplay), juce::Colour (0xffc9ced3), 0);
+    drawMeter (g, "IN", meterNormalise (inDisplay), valueGrey, 0);
     drawMeter (g, "RUMMET", meterNormalise (roomDisplay), accentColour, 1);
     // Ducking depth, not a level: empty while nothing is pressed down.
-    drawMeter (g, "VAKUUM", 1.0f - vacDisplay, juce::Colour (0xffd9673a), 2);
+    drawMeter (g, "VAKUUM", 1.0f - vacDisplay, warmColour, 2);
 }
 
 float DravlinPanel::readSyncValue() const
 {
-    // The parameter set always holds synk; were it missing, the knob would
-    // simply stay usable, as with "FRI".
-    if (auto* raw = processor->parameterTree.getRawParameterValue ("synk"))
-        return raw->load();
-
-    return 0.0f;
+    return processor->getParameterPlainValue (ParameterIds::synk);
 }
 
 void DravlinPanel::timerCallback()

@@ -101,6 +101,11 @@ juce::String Translator::operator() (const juce::String& text) const
          + text.substring (at + trimmed.length());
 }
 
+juce::String translateLiteral (const char* utf8Text)
+{
+    return translate (juce::String::fromUTF8 (utf8Text != nullptr ? utf8Text : ""));
+}
+
 void translateComponentTree (juce::Component& root)
 {
     if (! isEnglishActive())

@@ -49,6 +49,9 @@ struct Translator
 
 inline constexpr Translator translate {};
 
+// translate() of a zero-terminated UTF-8 literal; nullptr counts as "".
+juce::String translateLiteral (const char* utf8Text);
+
 // Translates, in place and without notifications, the button texts, label texts,
 // combo-box texts and tooltips of root and all its descendants.
 void translateComponentTree (juce::Component& root);

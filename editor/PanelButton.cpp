@@ -1,5 +1,6 @@
 #include "PanelButton.h"
 #include "DravlinFonts.h"
+#include "DravlinPalette.h"
 #include "Language.h"
 
 PanelButton::PanelButton (const juce::String& buttonText, int buttonStyle)
@@ -19,7 +20,7 @@ void PanelButton::paintButton (juce::Graphics& g, bool over, bool down)
         g.setColour (down ? accentColour.darker (0.2f)
                           : over ? accentColour.brighter (0.15f) : accentColour);
         g.fillRoundedRectangle (r, corner);
-        g.setColour (juce::Colour (0xff17181b));
+        g.setColour (cardColour);
         g.setFont (makeFont (17.0f, juce::Font::bold, 0.2f));
     }
     else

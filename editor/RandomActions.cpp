@@ -1,6 +1,7 @@
 #include "RandomActions.h"
 #include "DravlinPanel.h"
 #include "processor/DravlinProcessor.h"
+#include "processor/ParameterIds.h"
 
 #include <cmath>
 
@@ -50,22 +51,22 @@ void DravlinPanel::rollSection (int section, juce::Random& generator)
     // within the genre and inside the parameters' own ranges.
     if (section == 0)
     {
-        setParameterValue ("lengd", exponentialRandom (generator, 8.0f, 70.0f));
-        setParameterValue ("diameter", exponentialRandom (generator, 160.0f, 520.0f));
-        setParameterValue ("kondens", linearRandom (generator, 0.1f, 0.8f));
+        setParameterValue (ParameterIds::lengd, exponentialRandom (generator, 8.0f, 70.0f));
+        setParameterValue (ParameterIds::diameter, exponentialRandom (generator, 160.0f, 520.0f));
+        setParameterValue (ParameterIds::kondens, linearRandom (generator, 0.1f, 0.8f));
     }
     else if (section == 1)
     {
-        setParameterValue ("vakuum", linearRandom (generator, 0.35f, 0.95f));
-        setParameterValue ("insug", exponentialRandom (generator, 40.0f, 300.0f));
-        setParameterValue ("synk", (float) weightedSyncChoice (generator.nextFloat()));
-        setParameterValue ("sirap", linearRandom (generator, 2.0f, 30.0f));
+        setParameterValue (ParameterIds::vakuum, linearRandom (generator, 0.35f, 0.95f));
+        setParameterValue (ParameterIds::insug, exponentialRandom (generator, 40.0f, 300.0f));
+        setParameterValue (ParameterIds::synk, (float) weightedSyncChoice (generator.nextFloat()));
+        setParameterValue (ParameterIds::sirap, linearRandom (generator, 2.0f, 30.0f));
     }
     else
     {
-        setParameterValue ("rost", linearRandom (generator, 0.0f, 0.6f));
-        setParameterValue ("skarv", linearRandom (generator, 0.25f, 1.0f));
-        setParameterValue ("blandning", linearRandom (generator, 0.25f, 0.55f));
+        setParameterValue (ParameterIds::rost, linearRandom (generator, 0.0f, 0.6f));
+        setParameterValue (ParameterIds::skarv, linearRandom (generator, 0.25f, 1.0f));
+        setParameterValue (ParameterIds::blandning, linearRandom (generator, 0.25f, 0.55f));
     }
 
     clearPresetSelection();
@@ -73,20 +74,15 @@ void DravlinPanel::rollSection (int section, juce::Random& generator)
 
 void DravlinPanel::setParameterValue (const char* parameterID, float plainValue)
 {
-    auto* parameter = processor->parameterTree.getParameter (parameterID);
-
-    if (parameter == nullptr)
-        return;
-
-    parameter->beginChangeGesture();
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-    parameter->endChangeGesture();
+    processor->setParameterNotifyingHost (parameterID, plainValue);
 }
 
 void DravlinPanel::nudgeParameters()
 {
-    static constexpr const char* nudgeList[] { "lengd", "diameter", "kondens", "vakuum", "insug",
-                                               "sirap", "rost", "skarv", "blandning" };
+    static constexpr const char* nudgeList[] {
+        ParameterIds::lengd, ParameterIds::diameter, ParameterIds::kondens, ParameterIds::vakuum, ParameterIds::insug,
+        ParameterIds::sirap, ParameterIds::rost, ParameterIds::skarv, ParameterIds::blandning
+    };
 
     for (const auto* id : nudgeList)
     {

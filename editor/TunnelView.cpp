@@ -1,17 +1,13 @@
 #include "TunnelView.h"
 #include "DravlinFonts.h"
+#include "DravlinPalette.h"
 #include "Language.h"
+#include "engine/EngineParameters.h"
 #include "processor/DravlinProcessor.h"
+#include "processor/ParameterIds.h"
 
 namespace
 {
-// The four pipe lengths as fractions of lengd: 11/29, 17/29, 29/29, 43/29.
-constexpr float pipeRatio[4] { 0.37931034f, 0.5862069f, 1.0f, 1.4827586f };
-
-const juce::Colour ringBlue { 0xff9fd3e6 };
-const juce::Colour captionColour { 0xff8a9097 };
-const juce::Colour valueColour { 0xffc9ced3 };
-const juce::Colour warningColour { 0xffd9673a };
 const juce::Colour frameColour { 0xff33363c };
 
 // Width of the margins that hold the readouts.
@@ -30,12 +26,11 @@ std::array<TunnelReadout, 15> makeTunnelReadouts (const TunnelReadoutInputs& in,
     const float leftX = 18.0f;
     const float rightX = viewWidth - 188.0f;
 
-    const auto lenN = juce::jlimit (0.0f, 1.0f, (in.lengd - 5.0f) / 80.0f);
-    const auto tail = (2.2f - 1.85f * juce::jlimit (0.0f, 1.0f, in.kondens)) * (lenN + 0.5f);
+    const auto tail = decaySeconds (in.kondens, in.lengd);
 
     const auto caption = [] (const char* utf8, float x, float y, juce::Justification j)
     {
-        return TunnelReadout { juce::String::fromUTF8 (utf8), x, y, captionColour, j, true };
+        return TunnelReadout { juce::String::fromUTF8 (utf8), x, y, captionGrey, j, true };
     };
     const auto value = [] (const juce::String& text, float x, float y, juce::Colour colour, juce::Justification j)
     {
@@ -43,8 +38,8 @@ std::array<TunnelReadout, 15> makeTunnelReadouts (const TunnelReadoutInputs& in,
     };
     const auto pipe = [&] (int r)
     {
-        return value ("R" + juce::String (r + 1) + "  " + oneDecimal (in.lengd * pipeRatio[r]).paddedLeft (' ', 5) + " ms",
-                      leftX, 40.0f + 22.0f * static_cast<float> (r), r == 2 ? accentColour : valueColour, left);
+        return value ("R" + juce::String (r + 1) + "  " + oneDecimal (in.lengd * pipeRatios[r]).paddedLeft (' ', 5) + " ms",
+                      leftX, 40.0f + 22.0f * static_cast<float> (r), r == 2 ? accentColour : valueGrey, left);
     };
 
     return { {
@@ -55,17 +50,17 @@ std::array<TunnelReadout, 15> makeTunnelReadouts (const TunnelReadoutInputs& in,
         pipe (3),
         caption (u8"SKARV  L / R", leftX, 140.0f, left),
         value (oneDecimal (13.0f * in.skarv) + " / " + oneDecimal (19.0f * in.skarv) + " ms",
-               leftX, 160.0f, valueColour, left),
+               leftX, 160.0f, valueGrey, left),
 
         caption (u8"RESONANS", rightX, 16.0f, right),
         value (juce::String (juce::roundToInt (in.diameter)) + " Hz", rightX, 34.0f, accentColour, right),
         caption (u8"SVANS", rightX, 64.0f, right),
-        value ("ca " + oneDecimal (tail) + " s", rightX, 82.0f, valueColour, right),
+        value ("ca " + oneDecimal (tail) + " s", rightX, 82.0f, valueGrey, right),
         caption (u8"INSUG", rightX, 112.0f, right),
-        value (juce::String (juce::roundToInt (in.insugMs)) + " ms", rightX, 130.0f, valueColour, right),
+        value (juce::String (juce::roundToInt (in.insugMs)) + " ms", rightX, 130.0f, valueGrey, right),
         caption (u8"VAKUUM NU", rightX, 160.0f, right),
         value (juce::String (juce::roundToInt ((1.0f - in.vacGain) * 100.0f)) + " %", rightX, 178.0f,
-               in.vacGain < 0.6f ? warningColour : valueColour, right),
+               in.vacGain < 0.6f ? warmColour : valueGrey, right),
     } };
 }
 
@@ -75,17 +70,13 @@ TunnelView::~TunnelView() = default;
 
 float TunnelView::readRawParameter (const char* parameterID) const
 {
-    // Every ID that paint reads exists in the parameter set; a missing one reads 0.
-    if (const auto* value = processor.parameterTree.getRawParameterValue (parameterID))
-        return value->load();
-
-    return 0.0f;
+    return processor.getParameterPlainValue (parameterID);
 }
 
 void TunnelView::drawCaption (juce::Graphics& g, const juce::String& text, float x, float y,
                               juce::Justification justification) const
 {
-    g.setColour (captionColour);
+    g.setColour (captionGrey);
     g.setFont (makeFont (10.0f, juce::Font::bold, 0.24f));
     g.drawText (translate (text), juce::Rectangle<float> (x, y, 170.0f, 14.0f), justification, true);
 }
@@ -106,10 +97,10 @@ void TunnelView::paint (juce::Graphics& g)
     g.setColour (darkColour);
     g.fillRoundedRectangle (0.0f, 0.0f, W, H, 10.0f);
 
-    const auto L = readRawParameter ("lengd");
-    const auto D = readRawParameter ("diameter");
-    const auto K = readRawParameter ("kondens");
-    const auto S = readRawParameter ("skarv");
+    const auto L = readRawParameter (ParameterIds::lengd);
+    const auto D = readRawParameter (ParameterIds::diameter);
+    const auto K = readRawParameter (ParameterIds::kondens);
+    const auto S = readRawParameter (ParameterIds::skarv);
 
     const auto lenN = juce::jlimit (0.0f, 1.0f, (L - 5.0f) / 80.0f);
     const auto diaN = juce::jlimit (0.0f, 1.0f, (D - 150.0f) / 450.0f);
@@ -122,7 +113,7 @@ void TunnelView::paint (juce::Graphics& g)
     const auto cx = areaX + 0.5f * w;
     const auto cy = areaY + 0.5f * h;
 
-    const auto ringColour = accentColour.interpolatedWith (ringBlue, 0.85f * K);
+    const auto ringColour = accentColour.interpolatedWith (coolColour, 0.85f * K);
     const auto glow = 0.3f + (0.35f + 0.65f * vacGain) * (0.7f * juce::jlimit (0.0f, 1.0f, level));
 
     const auto outerW = 1.05f * w + (0.6f * w - 1.05f * w) * diaN;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 // The ten plain values the processor hands the engine once per block.
 struct EngineParameters
 {
@@ -17,3 +19,12 @@ struct EngineParameters
 
 // Pipe lengths as fractions of lengd: 11 : 17 : 29 : 43.
 constexpr float pipeRatios[4] = { 0.37931034f, 0.5862069f, 1.0f, 1.4827586f };
+
+// The time in seconds the room takes to fall 60 dB: the engine sets the pipes'
+// feedback gains from it and the editor shows it, so both use this one formula.
+inline float decaySeconds (float kondens, float lengd) noexcept
+{
+    const float kc = std::clamp (kondens, 0.0f, 1.0f);
+    const float lenNorm = std::clamp ((lengd - 5.0f) / 80.0f, 0.0f, 1.0f);
+    return (2.2f - 1.85f * kc) * (lenNorm + 0.5f);
+}

@@ -142,8 +142,7 @@ void TunnelEngine::updateCoefficients (bool snap) noexcept
     for (auto& d : dampers)
         d.coef = dampCoef;
 
-    const float lenNorm = std::clamp ((L - 5.0f) / 80.0f, 0.0f, 1.0f);
-    const float t60 = (2.2f - 1.85f * kc) * (lenNorm + 0.5f);
+    const float t60 = decaySeconds (kc, L);
 
     for (int j = 0; j < 4; ++j)
     {

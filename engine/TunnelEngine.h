@@ -256,13 +256,6 @@ inline __m128 high (__m128 x, __m128 k, const SvfOut& out) noexcept
 {
     return _mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (k, out.band)), out.low);
 }
-
-inline float lane (__m128 v, int index) noexcept
-{
-    alignas (16) float values[4];
-    _mm_store_ps (values, v);
-    return values[index];
-}
 } // namespace tunnel_lanes
 
 #if defined(__GNUC__)
@@ -374,8 +367,7 @@ DRAVLIN_ALWAYS_INLINE void TunnelEngine::processSample (float& left, float& righ
     }
     else
     {
-        sirapDelayL.write (_mm_cvtss_f32 (mid));
-        sirapDelayR.write (lane (mid, 1));
+        writePair (sirapDelayL, sirapDelayR, mid);
     }
     __m128 wetLR = _mm_add_ps (_mm_add_ps (lowW, midD), _mm_sub_ps (rest, mid));
 

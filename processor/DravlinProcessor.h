@@ -47,7 +47,13 @@ public:
     // length of 1/32 .. 1/4 at bpm (limited to 40..300 BPM).
     static float tempoSyncedInsugMs (int syncIndex, float bpm, float freeMs);
 
+    // The current plain value of a parameter; 0 for an ID the tree lacks.
     float getParameterPlainValue (const char* parameterID) const;
+
+    // Sets a parameter to a plain value (limited to its range, snapped to its
+    // steps) in one complete gesture, so the host records the change. An ID the
+    // tree lacks is ignored.
+    void setParameterNotifyingHost (const char* parameterID, float plainValue);
 
     static constexpr int maxChunkSamples = 32;
     static constexpr float syncNoteFractions[5] = { 0.0f, 0.03125f, 0.0625f, 0.125f, 0.25f };
@@ -61,8 +67,6 @@ public:
     std::atomic<float> insugMs { 121.0f };
 
 private:
-    void setParameterNotifyingHost (const char* parameterID, float plainValue);
-
     TunnelEngine engine;
     std::vector<float> scratchL, scratchR;
     std::atomic<int> currentProgram { 0 };  // host, editor and state threads

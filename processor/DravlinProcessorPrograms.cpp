@@ -47,7 +47,6 @@ void DravlinProcessor::setParameterNotifyingHost (const char* parameterID, float
         return;
 
     parameter->beginChangeGesture();
-    const auto& range = parameter->getNormalisableRange();
-    parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (plainValue)));
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
     parameter->endChangeGesture();
 }

@@ -4,7 +4,7 @@
 
 #include "EditorTestSupport.h"
 #include "editor/DravlinEditor.h"
-#include "editor/DravlinFonts.h"
+#include "editor/DravlinPalette.h"
 #include "editor/Language.h"
 #include "processor/DravlinProcessor.h"
 

@@ -1,6 +1,7 @@
 #include "EditorTestSupport.h"
 #include "editor/DiceButton.h"
 #include "editor/DravlinFonts.h"
+#include "editor/DravlinPalette.h"
 #include "editor/DravlinLookAndFeel.h"
 #include "editor/Language.h"
 #include "editor/PanelButton.h"

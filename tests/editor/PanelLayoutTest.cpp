@@ -3,7 +3,7 @@
 
 #include "PanelTestFixture.h"
 #include "editor/DiceButton.h"
-#include "editor/DravlinFonts.h"
+#include "editor/DravlinPalette.h"
 #include "editor/PanelButton.h"
 #include "editor/TunnelView.h"
 

@@ -2,7 +2,7 @@
 // view's live values and the intake knob that only works while synk is "FRI".
 
 #include "PanelTestFixture.h"
-#include "editor/DravlinFonts.h"
+#include "editor/DravlinPalette.h"
 #include "editor/TunnelView.h"
 
 #include <chrono>

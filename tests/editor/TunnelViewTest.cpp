@@ -1,5 +1,5 @@
 #include "EditorTestSupport.h"
-#include "editor/DravlinFonts.h"
+#include "editor/DravlinPalette.h"
 #include "editor/Language.h"
 #include "editor/TunnelView.h"
 #include "processor/DravlinProcessor.h"
@@ -8,8 +8,6 @@
 
 namespace
 {
-const juce::Colour captionGrey { 0xff8a9097 };
-const juce::Colour valueGrey { 0xffc9ced3 };
 const juce::Colour warning { 0xffd9673a };
 
 juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
