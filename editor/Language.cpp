@@ -1,10 +1,21 @@
 #include "Language.h"
+#include "SystemLanguage.h"
 #include "TranslationTable.h"
 
 bool languageInitialised = false;
 
+#if JUCE_LINUX || JUCE_BSD
+// JUCE reads these on Linux with setlocale (LC_ALL, "") and leaves the host's
+// process in the user's locale (decimal commas in a host's session files).
+// The environment names one messages language: both sources give it.
+juce::String (*userLanguageSource)() = &messagesLanguageFromEnvironment;
+juce::String (*displayLanguageSource)() = &messagesLanguageFromEnvironment;
+#else
+// Elsewhere JUCE asks the system's own locale services, which leave the C
+// locale alone.
 juce::String (*userLanguageSource)() = &juce::SystemStats::getUserLanguage;
 juce::String (*displayLanguageSource)() = &juce::SystemStats::getDisplayLanguage;
+#endif
 
 bool& englishFlag()
 {
@@ -32,8 +43,9 @@ juce::PropertiesFile::Options makeSettingsOptions()
 
 namespace
 {
-// Windows reports ISO 639 codes ("sv", "sv-SE"); Linux reports the locale's
-// language name ("Swedish", "Swedish-Sweden"). Both mean Swedish.
+// Windows reports ISO 639 codes ("sv", "sv-SE"), the environment locale
+// names ("sv_SE.UTF-8"); some systems give the language's name ("Swedish",
+// "Swedish-Sweden"). All mean Swedish.
 bool namesSwedish (const juce::String& language)
 {
     return language.startsWithIgnoreCase ("sv") || language.startsWithIgnoreCase ("swedish");

@@ -24,8 +24,9 @@ juce::PropertiesFile::Options makeSettingsOptions();
 // True when the user language or the display language starts with "sv".
 bool isSystemLanguageSwedish();
 
-// Sources of the two system language texts. They point at juce::SystemStats and
-// exist so that tests can force either answer.
+// Sources of the two system language texts: on Linux the environment's
+// messages language (SystemLanguage.h), elsewhere juce::SystemStats. Neither
+// touches the process's locale. They exist so that tests can force either answer.
 extern juce::String (*userLanguageSource)();
 extern juce::String (*displayLanguageSource)();
 

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "engine/TunnelEngine.h"
+#include "processor/RestoredStateAnnouncer.h"
 
 #include <atomic>
 #include <vector>
@@ -21,6 +22,8 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlock;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlockBypassed;
 
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
@@ -67,10 +70,30 @@ public:
     std::atomic<float> insugMs { 121.0f };
 
 private:
+    // Sets currentProgram and the ten preset parameters on the calling thread;
+    // stops if a later program change or state restore (a later `change`)
+    // overtakes it.
+    void applyProgram (int index, unsigned int change);
+
+    // How long a host thread waits for the message thread to apply a program.
+    static constexpr int messageThreadTimeoutMs = 1000;
+
     TunnelEngine engine;
     std::vector<float> scratchL, scratchR;
     std::atomic<int> currentProgram { 0 };  // host, editor and state threads
     float hostBpm = 124.0f;                 // audio thread only
+
+    // Program changes and state restores, counted: the latest one wins.
+    std::atomic<unsigned int> latestChange { 0 };
+
+    // Blocks begun so far, and the count when a program's values were last
+    // passed to the host (noProgramPassed if never since the last restore):
+    // equal while the host may still hold those values queued.
+    static constexpr unsigned int noProgramPassed = ~0u;
+    std::atomic<unsigned int> blocksBegun { 0 };
+    std::atomic<unsigned int> blocksBegunAtProgram { noProgramPassed };
+
+    RestoredStateAnnouncer restoredStateAnnouncer { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DravlinProcessor)
 };

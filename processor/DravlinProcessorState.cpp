@@ -116,6 +116,9 @@ void DravlinProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr)
         return;
 
+    // Overtakes any program change still being applied.
+    ++latestChange;
+
     for (const auto* element : xml->getChildWithTagNameIterator ("PARAM"))
     {
         const auto id = element->getStringAttribute ("id");
@@ -134,4 +137,9 @@ void DravlinProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     if (const auto program = parseProgram (xml->getStringAttribute (programAttribute)))
         currentProgram.store (*program);
+
+    // A program chosen just before (no block processed since) may still have
+    // its values queued in the host, to be delivered after this restore.
+    if (blocksBegunAtProgram.exchange (noProgramPassed) == blocksBegun.load())
+        restoredStateAnnouncer.announceCurrentValues();
 }

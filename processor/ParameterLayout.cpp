@@ -15,10 +15,10 @@ juce::ParameterID idOf (const char* id)
 
 void addFloatParameter (ParameterList& parameters, const char* id, const juce::String& name,
                         juce::NormalisableRange<float> range, float defaultValue,
-                        ValueTextFormatter formatter)
+                        const juce::AudioParameterFloatAttributes& attributes)
 {
     parameters.push_back (std::make_unique<juce::AudioParameterFloat> (
-        idOf (id), name, range, defaultValue, withValueText (std::move (formatter))));
+        idOf (id), name, range, defaultValue, attributes));
 }
 } // namespace
 
@@ -26,6 +26,14 @@ juce::String percentValueText (float value)
 {
     const float percent = value * 100.0f;  // the product stays single precision
     return juce::String (juce::roundToInt (percent)) + " %";
+}
+
+float percentValueFromText (const juce::String& text)
+{
+    // The host shows a percentage, so whatever number is typed is one too, with
+    // or without the sign. Hosts call this from any thread: reading the number
+    // neither allocates nor touches shared state.
+    return (float) (text.getDoubleValue() / 100.0);
 }
 
 juce::String msValueText (float value)
@@ -68,7 +76,7 @@ void addPercentParameter (ParameterList& parameters, const char* id, const juce:
                           float defaultValue)
 {
     addFloatParameter (parameters, id, name, { 0.0f, 1.0f, 0.0f, 1.0f }, defaultValue,
-                       percentValueText);
+                       withValueText (percentValueText).withValueFromStringFunction (percentValueFromText));
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
@@ -77,17 +85,17 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     ParameterList parameters;
 
     addFloatParameter (parameters, id::lengd, juce::String::fromUTF8 ("L\xc3\xa4ngd"),
-                       centredRange (5.0f, 85.0f, 29.0f), 29.0f, msValueText);
+                       centredRange (5.0f, 85.0f, 29.0f), 29.0f, withValueText (msValueText));
     addFloatParameter (parameters, id::diameter, "Diameter",
-                       centredRange (150.0f, 600.0f, 280.0f), 220.0f, hzValueText);
+                       centredRange (150.0f, 600.0f, 280.0f), 220.0f, withValueText (hzValueText));
     addPercentParameter (parameters, id::kondens, "Kondens", 0.4f);
     addPercentParameter (parameters, id::vakuum, "Vakuum", 0.6f);
     addFloatParameter (parameters, id::insug, "Insug",
-                       centredRange (10.0f, 500.0f, 100.0f), 121.0f, msValueText);
+                       centredRange (10.0f, 500.0f, 100.0f), 121.0f, withValueText (msValueText));
     parameters.push_back (std::make_unique<juce::AudioParameterChoice> (
         idOf (id::synk), "Insug synk", juce::StringArray { "FRI", "1/32", "1/16", "1/8", "1/4" }, 2));
     addFloatParameter (parameters, id::sirap, "Sirap", { 0.0f, 40.0f, 0.0f, 1.0f }, 12.0f,
-                       msOneDecimalValueText);
+                       withValueText (msOneDecimalValueText));
     addPercentParameter (parameters, id::rost, "Rost", 0.2f);
     addPercentParameter (parameters, id::skarv, "Skarv", 0.5f);
     addPercentParameter (parameters, id::blandning, "Blandning", 0.35f);

@@ -15,6 +15,11 @@ juce::String msValueText (float value);
 juce::String hzValueText (float value);
 juce::String msOneDecimalValueText (float value);
 
+// Typed text back to a plain value for the percent parameters: the number is
+// read as a percentage, with or without "%" ("75 %", "75%", "75" -> 0.75).
+// JUCE limits the result to the range.
+float percentValueFromText (const juce::String& text);
+
 using ValueTextFormatter = std::function<juce::String (float)>;
 
 // A range from start to end whose normalised middle (0.5) lies at centre.

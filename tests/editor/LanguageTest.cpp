@@ -24,6 +24,8 @@ protected:
     void SetUp() override
     {
         home = useFreshHome();
+        systemUserLanguage = userLanguageSource;
+        systemDisplayLanguage = displayLanguageSource;
         userLanguageSource = &forcedUser;
         displayLanguageSource = &forcedDisplay;
         forceSystemLanguage ("en", "en-GB");
@@ -33,8 +35,8 @@ protected:
 
     void TearDown() override
     {
-        userLanguageSource = &juce::SystemStats::getUserLanguage;
-        displayLanguageSource = &juce::SystemStats::getDisplayLanguage;
+        userLanguageSource = systemUserLanguage;
+        displayLanguageSource = systemDisplayLanguage;
         languageInitialised = false;
     }
 
@@ -58,6 +60,8 @@ protected:
     }
 
     juce::File home;
+    juce::String (*systemUserLanguage)() = nullptr;
+    juce::String (*systemDisplayLanguage)() = nullptr;
 };
 } // namespace
 

@@ -131,7 +131,7 @@ TEST_F (Parameters, HostReadsTextBackAsValue)
     ASSERT_GE (params.size(), numPluginParameters);
 
     EXPECT_NEAR (params[0]->getValueForText ("29"), 0.5f, 1.0e-4f);   // lengd, at its centre
-    EXPECT_NEAR (params[2]->getValueForText ("0.4"), 0.4f, 1.0e-6f);  // kondens: a fraction, not a percent
+    EXPECT_NEAR (params[2]->getValueForText ("0.4"), 0.004f, 1.0e-6f); // kondens: 0.4 %, not a fraction
     EXPECT_EQ (params[5]->getValueForText ("1/8"), 0.75f);            // synk by choice name
     EXPECT_NEAR (params[10]->getValueForText ("-24"), 0.0f, 1.0e-6f); // niva
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace
 {
@@ -144,11 +145,62 @@ TEST (ParameterSet, TextsReadBackAsPlainValuesInTheParametersOwnUnit)
     auto* lengd = processor.parameterTree.getParameter ("lengd");
     auto* synk = processor.parameterTree.getParameter ("synk");
 
-    EXPECT_EQ (kondens->getText (kondens->getValueForText ("40 %"), 0), "100 %");  // 40 limited to 1
-    EXPECT_EQ (kondens->getText (kondens->getValueForText ("0.4"), 0), "40 %");
+    EXPECT_EQ (kondens->getText (kondens->getValueForText ("40 %"), 0), "40 %");
+    EXPECT_EQ (kondens->getText (kondens->getValueForText ("0.4"), 0), "0 %");  // 0.4 %, not a fraction
     EXPECT_NEAR (lengd->convertFrom0to1 (lengd->getValueForText ("29 ms")), 29.0f, 1.0e-4f);
     EXPECT_FLOAT_EQ (synk->getValueForText ("1/8"), 0.75f);
     EXPECT_FLOAT_EQ (synk->getDefaultValue(), 0.5f);
+
+    // A percent parameter reads whatever number is typed as a percentage, the
+    // sign and spaces optional; JUCE limits it to the range.
+    struct Typed { const char* text; float normalised; };
+    const Typed typed[] = { { "75 %", 0.75f }, { "75%", 0.75f }, { "75", 0.75f }, { " 75 % ", 0.75f },
+                            { "40", 0.4f }, { "0.4", 0.004f }, { "12.5 %", 0.125f }, { "100 %", 1.0f },
+                            { "150 %", 1.0f }, { "-5 %", 0.0f } };
+
+    for (const char* id : { "kondens", "vakuum", "rost", "skarv", "blandning" })
+        for (const auto& t : typed)
+            EXPECT_FLOAT_EQ (processor.parameterTree.getParameter (id)->getValueForText (t.text), t.normalised)
+                << id << " typed \"" << t.text << "\"";
+}
+
+// What the host shows must read back as itself when typed in: at the ends, at
+// the halves where the shown number rounds, and on a fine sweep in between.
+TEST (ParameterSet, EveryShownTextReadsBackAsTheSameText)
+{
+    DravlinProcessor processor;
+    struct Row { const char* id; std::vector<float> plainValues; };
+    const Row rows[] = {
+        { "lengd", { 5.0f, 5.5f, 12.5f, 28.5f, 29.0f, 29.5f, 84.5f, 85.0f } },
+        { "diameter", { 150.0f, 150.5f, 220.0f, 220.5f, 279.5f, 599.5f, 600.0f } },
+        { "kondens", { 0.0f, 0.004f, 0.005f, 0.125f, 0.345f, 0.355f, 0.995f, 1.0f } },
+        { "vakuum", { 0.0f, 0.015f, 0.6f, 0.875f, 1.0f } },
+        { "insug", { 10.0f, 10.5f, 99.5f, 100.0f, 121.0f, 499.5f, 500.0f } },
+        { "synk", { 0.0f, 1.0f, 2.0f, 3.0f, 4.0f } },
+        { "sirap", { 0.0f, 0.05f, 12.0f, 12.25f, 12.35f, 39.95f, 40.0f } },
+        { "rost", { 0.0f, 0.2f, 0.505f, 1.0f } },
+        { "skarv", { 0.0f, 0.5f, 0.675f, 1.0f } },
+        { "blandning", { 0.0f, 0.35f, 0.065f, 1.0f } },
+        { "niva", { -24.0f, -23.9f, -9.0f, -0.1f, -0.04f, 0.0f, 0.04f, 5.95f, 6.0f } },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.id);
+        auto* parameter = processor.parameterTree.getParameter (row.id);
+        auto readsBack = [parameter] (float normalised)
+        {
+            const auto shown = parameter->getText (normalised, 1024);
+            const auto typed = parameter->getText (parameter->getValueForText (shown), 1024);
+            EXPECT_EQ (typed, shown) << "normalised " << normalised;
+        };
+
+        for (float plain : row.plainValues)
+            readsBack (parameter->convertTo0to1 (plain));
+
+        for (int step = 0; step <= 2000; ++step)
+            readsBack ((float) step / 2000.0f);
+    }
 }
 
 TEST (ParameterSet, SynkRawValueIsItsChoiceIndex)

@@ -1,0 +1,227 @@
+// After a program change or a state restore, what the host reads, what the
+// plug-in plays and what a save writes must agree, whatever thread the host
+// calls from and in whatever order it prepares, processes and lets the
+// message loop run.
+
+#include "HostFixture.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace dravlin::host
+{
+namespace
+{
+struct PresetValues
+{
+    int program;
+    const char* texts[10];   // lengd … blandning as the host shows them
+    float plain[10];         // the same as plain values
+};
+
+const PresetValues ventilror { 0,  { "9 ms", "480 Hz", "25 %", "60 %", "90 ms", "1/16", "6.0 ms", "20 %", "60 %", "35 %" },
+                                   { 9, 480, 0.25f, 0.6f, 90, 2, 6, 0.2f, 0.6f, 0.35f } };
+const PresetValues hisschakt { 10, { "62 ms", "190 Hz", "50 %", "70 %", "220 ms", "1/8", "20.0 ms", "25 %", "55 %", "40 %" },
+                                   { 62, 190, 0.5f, 0.7f, 220, 3, 20, 0.25f, 0.55f, 0.4f } };
+const PresetValues gruvort   { 14, { "85 ms", "150 Hz", "75 %", "70 %", "300 ms", "1/4", "30.0 ms", "20 %", "65 %", "40 %" },
+                                   { 85, 150, 0.75f, 0.7f, 300, 4, 30, 0.2f, 0.65f, 0.4f } };
+
+const char* const parameterIds[] { "lengd", "diameter", "kondens", "vakuum", "insug", "synk",
+                                   "sirap", "rost", "skarv", "blandning", "niva" };
+
+// The plug-in's own state block inside the host's saved state.
+std::unique_ptr<juce::XmlElement> savedPluginState (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock hostState;
+    instance.getStateInformation (hostState);
+
+    auto hostXml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    if (hostXml == nullptr)
+        return nullptr;
+
+    auto* child = hostXml->getChildByName ("IComponent");
+    if (child == nullptr)
+        return nullptr;
+
+    juce::MemoryBlock component;
+    component.fromBase64Encoding (child->getAllSubText());
+    return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
+}
+
+float savedValue (const juce::XmlElement& state, const char* id)
+{
+    for (auto* param : state.getChildWithTagNameIterator ("PARAM"))
+        if (param->getStringAttribute ("id") == id)
+            return (float) param->getDoubleAttribute ("value");
+
+    return -1000.0f;
+}
+
+class ProgramConsistency : public HostedPlugin
+{
+protected:
+    void processSilence (int numSamples = 256)
+    {
+        juce::AudioBuffer<float> block (2, numSamples);
+        block.clear();
+        juce::MidiBuffer midi;
+        plugin->processBlock (block, midi);
+    }
+
+    void settle()
+    {
+        processSilence();
+        pumpMessages (200);
+    }
+
+    // The host's view and the saved block both hold the preset.
+    void expectAllAgreeOn (const PresetValues& preset)
+    {
+        SCOPED_TRACE ("program " + std::to_string (preset.program));
+        const auto& params = plugin->getParameters();
+        ASSERT_GE (params.size(), 11);
+
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ (currentText (*params[i]), juce::String (preset.texts[i])) << "host shows " << parameterIds[i];
+
+        const auto state = savedPluginState (*plugin);
+        ASSERT_NE (state, nullptr);
+        EXPECT_EQ (state->getIntAttribute ("program", -1), preset.program);
+
+        for (int i = 0; i < 10; ++i)
+            EXPECT_FLOAT_EQ (savedValue (*state, parameterIds[i]), preset.plain[i]) << "saved " << parameterIds[i];
+    }
+};
+} // namespace
+
+// Prepared once at the rate and size it was created with, no layout change:
+// the host's program change shows the new values after one block and a turn
+// of the message loop.
+TEST_F (ProgramConsistency, ProgramChangeAfterPlainPrepare)
+{
+    plugin->prepareToPlay (48000.0, 512);
+    plugin->setCurrentProgram (gruvort.program);
+    pumpMessages (100);
+    processSilence();
+    pumpMessages (200);
+
+    expectAllAgreeOn (gruvort);
+}
+
+// A host that calls from threads of its own, while its audio thread runs:
+// several program changes in a row end on the last one everywhere.
+TEST_F (ProgramConsistency, ProgramChangesFromAnotherThreadWhileProcessing)
+{
+    ASSERT_TRUE (prepare (*plugin, 2, 2, 48000.0, 256));
+
+    std::atomic<bool> running { true };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> block (2, 256);
+        juce::MidiBuffer midi;
+
+        while (running.load())
+        {
+            block.clear();
+            plugin->processBlock (block, midi);
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    });
+
+    std::thread hostThread ([&]
+    {
+        plugin->setCurrentProgram (gruvort.program);
+        plugin->setCurrentProgram (hisschakt.program);
+    });
+    hostThread.join();
+    pumpMessages (300);
+
+    running = false;
+    audio.join();
+    settle();
+
+    expectAllAgreeOn (hisschakt);
+}
+
+// Two program changes with nothing read in between: the second one is what
+// is heard, exactly as if it had been the only one.
+TEST_F (ProgramConsistency, TheLastOfTwoProgramChangesIsHeard)
+{
+    const auto input = makeTestSignal (2, 48000, 48000.0);
+
+    std::thread ([&]
+    {
+        plugin->setCurrentProgram (gruvort.program);
+        plugin->setCurrentProgram (hisschakt.program);
+    }).join();
+    pumpMessages (100);  // JUCE's host passes a change made off its message thread on from there
+    ASSERT_TRUE (prepare (*plugin, 2, 2, 48000.0, 512));
+    const auto twice = render (*plugin, input, 2, 512);
+
+    auto other = createInstance();
+    ASSERT_NE (other, nullptr);
+    other->setCurrentProgram (hisschakt.program);
+    ASSERT_TRUE (prepare (*other, 2, 2, 48000.0, 512));
+    const auto once = render (*other, input, 2, 512);
+    other->releaseResources();
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            ASSERT_EQ (twice.getSample (ch, i), once.getSample (ch, i)) << "channel " << ch << ", sample " << i;
+
+    settle();
+    expectAllAgreeOn (hisschakt);
+}
+
+// A host reopening a project may send the last chosen program again before
+// it restores the saved state: the state wins, edits included.
+TEST_F (ProgramConsistency, RestoredStateWinsOverAProgramChangeBeforeIt)
+{
+    ASSERT_TRUE (prepare (*plugin, 2, 2, 48000.0, 512));
+    plugin->setCurrentProgram (gruvort.program);
+    settle();
+    plugin->getParameters()[0]->setValueNotifyingHost (0.6f);  // lengd, off the preset
+    settle();
+    const auto editedText = currentText (*plugin->getParameters()[0]);
+    ASSERT_NE (editedText, juce::String (gruvort.texts[0]));
+
+    juce::MemoryBlock saved;
+    plugin->getStateInformation (saved);
+    const auto savedLengd = savedValue (*savedPluginState (*plugin), "lengd");
+
+    for (const bool fromOtherThread : { false, true })
+    {
+        SCOPED_TRACE (fromOtherThread ? "program from another thread" : "program from the message thread");
+        auto reopened = createInstance();
+        ASSERT_NE (reopened, nullptr);
+        ASSERT_TRUE (prepare (*reopened, 2, 2, 48000.0, 512));
+
+        // JUCE's host restores state only on its message thread.
+        const auto chooseProgram = [&] { reopened->setCurrentProgram (gruvort.program); };
+
+        if (fromOtherThread)
+            std::thread (chooseProgram).join();
+        else
+            chooseProgram();
+
+        reopened->setStateInformation (saved.getData(), (int) saved.getSize());
+        pumpMessages (100);
+
+        juce::AudioBuffer<float> block (2, 256);
+        block.clear();
+        juce::MidiBuffer midi;
+        reopened->processBlock (block, midi);
+        pumpMessages (200);
+
+        EXPECT_EQ (currentText (*reopened->getParameters()[0]), editedText);
+        const auto state = savedPluginState (*reopened);
+        ASSERT_NE (state, nullptr);
+        EXPECT_EQ (state->getIntAttribute ("program", -1), gruvort.program);
+        EXPECT_FLOAT_EQ (savedValue (*state, "lengd"), savedLengd);
+        EXPECT_FLOAT_EQ (savedValue (*state, "diameter"), gruvort.plain[1]);
+        reopened->releaseResources();
+    }
+}
+
+} // namespace dravlin::host
