@@ -86,6 +86,13 @@ private:
     // Program changes and state restores, counted: the latest one wins.
     std::atomic<unsigned int> latestChange { 0 };
 
+    // Odd while a program is being applied, counted up before and after; the
+    // program being (or last) applied. A state saved meanwhile on another
+    // thread is written as it will be once the program is in place, so that
+    // it never pairs the new program with old values.
+    std::atomic<unsigned int> programApplications { 0 };
+    std::atomic<int> programBeingApplied { 0 };
+
     // Blocks begun so far, and the count when a program's values were last
     // passed to the host (noProgramPassed if never since the last restore):
     // equal while the host may still hold those values queued.

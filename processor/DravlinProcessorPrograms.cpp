@@ -57,6 +57,8 @@ void DravlinProcessor::applyProgram (int index, unsigned int change)
     if (latestChange.load() != change)
         return;
 
+    programBeingApplied.store (index);
+    ++programApplications;
     currentProgram.store (index);
 
     const auto& preset = factoryPresets[index];
@@ -64,6 +66,7 @@ void DravlinProcessor::applyProgram (int index, unsigned int change)
     for (int i = 0; i < 10 && latestChange.load() == change; ++i)
         setParameterNotifyingHost (presetParameterIds[i], preset.values[i]);
 
+    ++programApplications;
     blocksBegunAtProgram.store (blocksBegun.load());
 }
 

@@ -252,3 +252,27 @@ TEST (SavedState, DamagedOrForeignBlocksChangeNothing)
     processor.setStateInformation (validBytes, -5);
     EXPECT_EQ (stateOf (processor), before);
 }
+
+// A host may save on one thread while a program is being applied on another.
+// Whenever the save lands, the block pairs the program with its own values:
+// here it lands in the middle, from a listener that reacts to the fifth value.
+TEST (SavedState, ASaveDuringAProgramChangeHoldsTheWholeProgram)
+{
+    DravlinProcessor processor;
+    setPlainValue (processor, "niva", -3.0f);
+
+    struct SaveOnChange : juce::AudioProcessorValueTreeState::Listener
+    {
+        DravlinProcessor& processor;
+        juce::MemoryBlock saved;
+        explicit SaveOnChange (DravlinProcessor& p) : processor (p) {}
+        void parameterChanged (const juce::String&, float) override { saved = stateOf (processor); }
+    } saveOnChange { processor };
+
+    processor.parameterTree.addParameterListener ("insug", &saveOnChange);
+    processor.setCurrentProgram (14);  // "Gruvort": insug 300 ms, every value changes
+    processor.parameterTree.removeParameterListener ("insug", &saveOnChange);
+
+    ASSERT_GT (saveOnChange.saved.getSize(), 0u);
+    EXPECT_EQ (xmlTextOf (saveOnChange.saved), xmlTextOf (stateOf (processor)));
+}
