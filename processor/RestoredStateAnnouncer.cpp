@@ -9,7 +9,7 @@ RestoredStateAnnouncer::RestoredStateAnnouncer (juce::AudioProcessor& processorT
 
 RestoredStateAnnouncer::~RestoredStateAnnouncer()
 {
-    cancelPendingUpdate();
+    stopTimer();
 }
 
 void RestoredStateAnnouncer::announceCurrentValues()
@@ -20,11 +20,13 @@ void RestoredStateAnnouncer::announceCurrentValues()
     for (int i = 0; i < count; ++i)
         values[(size_t) i].store (parameters[i]->getValue());
 
-    triggerAsyncUpdate();
+    startTimer (delayMilliseconds);
 }
 
-void RestoredStateAnnouncer::handleAsyncUpdate()
+void RestoredStateAnnouncer::timerCallback()
 {
+    stopTimer();
+
     const auto& parameters = processor.getParameters();
     const int count = std::min (parameters.size(), maxParameters);
 

@@ -13,8 +13,9 @@
 // queued for the next processed block; delivered after the restore, they would
 // undo it. Told the restored values after them, the host queues those last.
 // Values changed during a restore are not passed on by the VST3 client itself,
-// so this must run after the restore has returned: it is posted, not called.
-class RestoredStateAnnouncer : private juce::AsyncUpdater
+// so this must run after the restore has returned: a moment later, from a
+// timer, so that the client has surely left the restore by then.
+class RestoredStateAnnouncer : private juce::Timer
 {
 public:
     static constexpr int maxParameters = 16;
@@ -27,7 +28,9 @@ public:
     void announceCurrentValues();
 
 private:
-    void handleAsyncUpdate() override;
+    void timerCallback() override;
+
+    static constexpr int delayMilliseconds = 10;
 
     juce::AudioProcessor& processor;
     std::array<std::atomic<float>, maxParameters> values {};
