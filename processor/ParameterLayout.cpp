@@ -28,12 +28,30 @@ juce::String percentValueText (float value)
     return juce::String (juce::roundToInt (percent)) + " %";
 }
 
+namespace
+{
+// The number a typed text starts with; 0 when there is none (JUCE's own
+// reading) and for "nan", which as a value would feed the pipes NaN and
+// silence the plug-in until it is reset. An infinity is fine: the range
+// limits it. Hosts call this from any thread: reading the number neither
+// allocates nor touches shared state.
+double typedNumber (const juce::String& text)
+{
+    const double value = text.getDoubleValue();
+    return std::isnan (value) ? 0.0 : value;
+}
+} // namespace
+
+float numberFromText (const juce::String& text)
+{
+    return (float) typedNumber (text);
+}
+
 float percentValueFromText (const juce::String& text)
 {
     // The host shows a percentage, so whatever number is typed is one too, with
-    // or without the sign. Hosts call this from any thread: reading the number
-    // neither allocates nor touches shared state.
-    return (float) (text.getDoubleValue() / 100.0);
+    // or without the sign.
+    return (float) (typedNumber (text) / 100.0);
 }
 
 juce::String msValueText (float value)
@@ -68,8 +86,9 @@ std::function<juce::String (float, int)> valueTextAdapter (ValueTextFormatter fo
 
 juce::AudioParameterFloatAttributes withValueText (ValueTextFormatter formatter)
 {
-    return juce::AudioParameterFloatAttributes().withStringFromValueFunction (
-        valueTextAdapter (std::move (formatter)));
+    return juce::AudioParameterFloatAttributes()
+        .withStringFromValueFunction (valueTextAdapter (std::move (formatter)))
+        .withValueFromStringFunction (numberFromText);
 }
 
 void addPercentParameter (ParameterList& parameters, const char* id, const juce::String& name,
@@ -102,7 +121,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     parameters.push_back (std::make_unique<juce::AudioParameterFloat> (
         idOf (id::niva), juce::String::fromUTF8 ("Niv\xc3\xa5"),
         juce::NormalisableRange<float> { -24.0f, 6.0f, 0.1f, 1.0f }, 0.0f,
-        juce::AudioParameterFloatAttributes().withLabel ("dB")));
+        juce::AudioParameterFloatAttributes().withLabel ("dB").withValueFromStringFunction (numberFromText)));
 
     return { parameters.begin(), parameters.end() };  // each element is moved in
 }

@@ -15,6 +15,10 @@ juce::String msValueText (float value);
 juce::String hzValueText (float value);
 juce::String msOneDecimalValueText (float value);
 
+// Typed text back to a plain value in the parameter's own unit: the number
+// the text starts with, 0 when there is none or it is not a number ("nan").
+float numberFromText (const juce::String& text);
+
 // Typed text back to a plain value for the percent parameters: the number is
 // read as a percentage, with or without "%" ("75 %", "75%", "75" -> 0.75).
 // JUCE limits the result to the range.

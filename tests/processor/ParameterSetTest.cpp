@@ -164,6 +164,22 @@ TEST (ParameterSet, TextsReadBackAsPlainValuesInTheParametersOwnUnit)
                 << id << " typed \"" << t.text << "\"";
 }
 
+// A typed "nan" would make a value that is not a number, which the engine
+// would carry in its feedback for good; it reads as a text with no number.
+TEST (ParameterSet, TypedTextThatIsNotANumberGivesAValueInRange)
+{
+    DravlinProcessor processor;
+
+    for (auto* parameter : processor.getParameters())
+    {
+        for (const char* text : { "nan", "NaN", "-nan", "inf", "-inf", "abc", "" })
+        {
+            const float value = parameter->getValueForText (text);
+            EXPECT_TRUE (value >= 0.0f && value <= 1.0f) << parameter->getName (64) << " typed \"" << text << "\": " << value;
+        }
+    }
+}
+
 // What the host shows must read back as itself when typed in: at the ends, at
 // the halves where the shown number rounds, and on a fine sweep in between.
 TEST (ParameterSet, EveryShownTextReadsBackAsTheSameText)
