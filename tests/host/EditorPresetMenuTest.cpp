@@ -1,0 +1,296 @@
+// A program chosen from the plug-in's own preset menu, in its editor in a real
+// window while audio runs: the host's current program, the values the host
+// shows and the state block a save writes must all be that program's, exactly
+// as when the host chooses the program itself.
+
+#include "HostFixture.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
+#if JUCE_WINDOWS
+// The Windows build (run under Wine) has no POSIX setenv.
+static int setenv (const char* name, const char* value, int) { return _putenv_s (name, value); }
+#endif
+
+namespace dravlin::host
+{
+namespace
+{
+juce::String runCommand (const juce::StringArray& arguments, int* exitCode = nullptr)
+{
+    juce::ChildProcess process;
+
+    if (! process.start (arguments))
+    {
+        if (exitCode != nullptr)
+            *exitCode = -1;
+        return {};
+    }
+
+    auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (20000);
+
+    if (exitCode != nullptr)
+        *exitCode = (int) process.getExitCode();
+
+    return output;
+}
+
+bool haveTool (const juce::String& name)
+{
+    int code = 0;
+    runCommand ({ "sh", "-c", "command -v " + name }, &code);
+    return code == 0;
+}
+
+// HOME points at a temporary folder holding a Swedish language choice, so the
+// plug-in's settings file stays out of the real home.
+class TemporaryHome
+{
+public:
+    TemporaryHome()
+        : previous (juce::SystemStats::getEnvironmentVariable ("HOME", {}))
+    {
+        folder.createDirectory();
+        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+
+        juce::XmlElement root ("PROPERTIES");
+        auto* entry = root.createNewChildElement ("VALUE");
+        entry->setAttribute ("name", "sprak");
+        entry->setAttribute ("val", "sv");
+        const auto settings = folder.getChildFile ("Zandrivelt/VELDRAMOSSEN.settings");
+        settings.getParentDirectory().createDirectory();
+        root.writeTo (settings);
+    }
+
+    ~TemporaryHome()
+    {
+        setenv ("HOME", previous.toRawUTF8(), 1);
+        folder.deleteRecursively();
+    }
+
+private:
+    juce::String previous;
+    juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("dravlin-home", {}, false) };
+};
+
+// Plays quiet noise through the instance from its own thread, a block at a
+// time at about the real-time rate, as a host's audio thread does.
+class AudioThread
+{
+public:
+    explicit AudioThread (juce::AudioPluginInstance& instance)
+        : thread ([this, &instance]
+          {
+              juce::AudioBuffer<float> block (2, 512);
+              juce::MidiBuffer midi;
+              juce::Random noise (5);
+
+              while (running)
+              {
+                  for (int ch = 0; ch < 2; ++ch)
+                      for (int i = 0; i < block.getNumSamples(); ++i)
+                          block.setSample (ch, i, (noise.nextFloat() * 2.0f - 1.0f) * 0.1f);
+
+                  instance.processBlock (block, midi);
+                  midi.clear();
+                  std::this_thread::sleep_for (std::chrono::milliseconds (10));
+              }
+          })
+    {
+    }
+
+    ~AudioThread()
+    {
+        running = false;
+        thread.join();
+    }
+
+private:
+    std::atomic<bool> running { true };
+    std::thread thread;
+};
+
+// A plain top-level window on the X server holding the host's editor
+// component at its top left, so panel coordinates are window coordinates.
+class HostWindow : public juce::Component
+{
+public:
+    explicit HostWindow (juce::Component& editor)
+    {
+        setOpaque (true);
+        addAndMakeVisible (editor);
+        editor.setTopLeftPosition (0, 0);
+        setBounds (40, 40, editor.getWidth(), editor.getHeight());
+        addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+        setVisible (true);
+    }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkgrey); }
+
+    juce::String windowId() const { return juce::String ((juce::pointer_sized_uint) getWindowHandle()); }
+};
+
+const char* const presetParameterIds[] { "lengd", "diameter", "kondens", "vakuum", "insug", "synk",
+                                         "sirap", "rost", "skarv", "blandning" };
+
+// The plug-in's own state block inside the host's saved state.
+std::unique_ptr<juce::XmlElement> savedPluginState (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock hostState;
+    instance.getStateInformation (hostState);
+
+    auto hostXml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    if (hostXml == nullptr)
+        return nullptr;
+
+    auto* child = hostXml->getChildByName ("IComponent");
+    if (child == nullptr)
+        return nullptr;
+
+    juce::MemoryBlock component;
+    component.fromBase64Encoding (child->getAllSubText());
+    return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
+}
+
+float savedValue (const juce::XmlElement& state, const char* id)
+{
+    for (auto* param : state.getChildWithTagNameIterator ("PARAM"))
+        if (param->getStringAttribute ("id") == id)
+            return (float) param->getDoubleAttribute ("value");
+
+    return -1000.0f;
+}
+
+juce::StringArray presetTexts (juce::AudioPluginInstance& instance)
+{
+    juce::StringArray texts;
+
+    for (int i = 0; i < 10; ++i)
+        texts.add (currentText (*instance.getParameters()[i]));
+
+    return texts;
+}
+
+void processSilence (juce::AudioPluginInstance& instance)
+{
+    juce::AudioBuffer<float> block (2, 512);
+    block.clear();
+    juce::MidiBuffer midi;
+    instance.processBlock (block, midi);
+}
+
+// The menu opens on the current program; each Down moves to the next program,
+// passing over the category headings. Twelve steps from "Ventilrör" cross the
+// first heading and land on "Skyddsrum", the third program of the second
+// category.
+constexpr int stepsDown = 12;
+constexpr int chosenProgram = stepsDown;
+
+TEST (EditorPresetMenu, ProgramChosenInTheEditorIsWhatTheHostShowsAndSaves)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty() || ! haveTool ("xdotool"))
+        GTEST_SKIP() << "needs an X display and xdotool";
+
+    TemporaryHome home;
+
+    // What the host sees after choosing the program itself.
+    juce::StringArray expectedTexts;
+    std::unique_ptr<juce::XmlElement> expectedState;
+    {
+        auto reference = createInstance();
+        ASSERT_NE (reference, nullptr);
+        ASSERT_TRUE (prepare (*reference, 2, 2, 48000.0, 512));
+        reference->setCurrentProgram (chosenProgram);
+        pumpMessages (100);
+        processSilence (*reference);
+        pumpMessages (200);
+        ASSERT_EQ (reference->getCurrentProgram(), chosenProgram);
+        expectedTexts = presetTexts (*reference);
+        expectedState = savedPluginState (*reference);
+        ASSERT_NE (expectedState, nullptr);
+        ASSERT_EQ (expectedState->getIntAttribute ("program", -1), chosenProgram);
+        reference->releaseResources();
+    }
+
+    auto plugin = createInstance();
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (prepare (*plugin, 2, 2, 48000.0, 512));
+    ASSERT_EQ (plugin->getCurrentProgram(), 0);
+    ASSERT_NE (presetTexts (*plugin), expectedTexts) << "the chosen program differs from the first";
+
+    // Nivå is not part of a preset: an edit of it must survive the choice.
+    auto& niva = *plugin->getParameters()[10];
+    niva.beginChangeGesture();
+    niva.setValueNotifyingHost (0.3f);
+    niva.endChangeGesture();
+    processSilence (*plugin);
+    pumpMessages (200);
+    const auto nivaText = currentText (niva);
+    const auto nivaSaved = [&]
+    {
+        auto state = savedPluginState (*plugin);
+        return state != nullptr ? savedValue (*state, "niva") : -1000.0f;
+    }();
+    ASSERT_NE (nivaSaved, -1000.0f);
+
+    {
+        AudioThread audio (*plugin);
+
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        HostWindow window (*editor);
+        pumpMessages (1000);
+        const auto id = window.windowId();
+
+        // The preset menu sits at the top right of the panel (736, 30, 236 x 32).
+        runCommand ({ "xdotool", "mousemove", "--window", id, "854", "46", "click", "1" });
+        pumpMessages (600);
+
+        juce::StringArray keys { "xdotool", "key", "--delay", "30" };
+        for (int i = 0; i < stepsDown; ++i)
+            keys.add ("Down");
+        keys.add ("Return");
+        runCommand (keys);
+
+        // The plug-in applies the choice on its own message thread: wait for
+        // the host to see the program or its values change.
+        const auto before = presetTexts (*plugin);
+        for (int waited = 0; waited < 5000 && plugin->getCurrentProgram() == 0
+                                            && presetTexts (*plugin) == before; waited += 50)
+            pumpMessages (50);
+
+        // Blocks go on playing on the audio thread meanwhile.
+        pumpMessages (400);
+
+        EXPECT_EQ (plugin->getCurrentProgram(), chosenProgram) << "the host's current program";
+
+        const auto shown = presetTexts (*plugin);
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ (shown[i], expectedTexts[i]) << "host shows " << presetParameterIds[i];
+
+        EXPECT_EQ (currentText (niva), nivaText) << "host shows niva";
+
+        const auto state = savedPluginState (*plugin);
+        ASSERT_NE (state, nullptr);
+        EXPECT_EQ (state->getIntAttribute ("program", -1), chosenProgram) << "saved program";
+
+        for (auto* parameterId : presetParameterIds)
+            EXPECT_FLOAT_EQ (savedValue (*state, parameterId), savedValue (*expectedState, parameterId))
+                << "saved " << parameterId;
+
+        EXPECT_FLOAT_EQ (savedValue (*state, "niva"), nivaSaved) << "saved niva";
+    }
+
+    pumpMessages (200);
+    plugin->releaseResources();
+}
+} // namespace
+} // namespace dravlin::host
