@@ -3,7 +3,9 @@
 # Usage: scripts/install-deps.sh [build|test]
 #   build: compiler, CMake and JUCE (enough to build and install the plug-in)
 #   test:  the above plus GoogleTest, Google Benchmark, Xvfb and the tools the
-#          editor tests use to click and take screenshots.
+#          editor tests use to click and take screenshots, and Ardour, whose
+#          ardour7-lua the Ardour tests drive (its recommends, video tools,
+#          are not needed).
 set -euo pipefail
 mode="${1:-build}"
 
@@ -12,7 +14,7 @@ packages=(build-essential cmake pkg-config juce-modules-source
           fonts-dejavu-core)
 if [ "$mode" = test ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev
-             xvfb xauth x11-utils xdotool imagemagick)
+             xvfb xauth x11-utils xdotool imagemagick ardour)
 fi
 
 missing=()
