@@ -3,171 +3,14 @@
 // shows and the state block a save writes must all be that program's, exactly
 // as when the host chooses the program itself.
 
-#include "HostFixture.h"
-
-#include <juce_gui_basics/juce_gui_basics.h>
-
-#include <atomic>
-#include <chrono>
-#include <cmath>
-#include <cstdlib>
-#include <thread>
-
-#if JUCE_WINDOWS
-// The Windows build (run under Wine) has no POSIX setenv.
-static int setenv (const char* name, const char* value, int) { return _putenv_s (name, value); }
-#endif
+#include "DesktopSupport.h"
 
 namespace dravlin::host
 {
 namespace
 {
-juce::String runCommand (const juce::StringArray& arguments, int* exitCode = nullptr)
-{
-    juce::ChildProcess process;
-
-    if (! process.start (arguments))
-    {
-        if (exitCode != nullptr)
-            *exitCode = -1;
-        return {};
-    }
-
-    auto output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (20000);
-
-    if (exitCode != nullptr)
-        *exitCode = (int) process.getExitCode();
-
-    return output;
-}
-
-bool haveTool (const juce::String& name)
-{
-    int code = 0;
-    runCommand ({ "sh", "-c", "command -v " + name }, &code);
-    return code == 0;
-}
-
-// HOME points at a temporary folder holding a Swedish language choice, so the
-// plug-in's settings file stays out of the real home.
-class TemporaryHome
-{
-public:
-    TemporaryHome()
-        : previous (juce::SystemStats::getEnvironmentVariable ("HOME", {}))
-    {
-        folder.createDirectory();
-        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-
-        juce::XmlElement root ("PROPERTIES");
-        auto* entry = root.createNewChildElement ("VALUE");
-        entry->setAttribute ("name", "sprak");
-        entry->setAttribute ("val", "sv");
-        const auto settings = folder.getChildFile ("Zandrivelt/VELDRAMOSSEN.settings");
-        settings.getParentDirectory().createDirectory();
-        root.writeTo (settings);
-    }
-
-    ~TemporaryHome()
-    {
-        setenv ("HOME", previous.toRawUTF8(), 1);
-        folder.deleteRecursively();
-    }
-
-private:
-    juce::String previous;
-    juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("dravlin-home", {}, false) };
-};
-
-// Plays quiet noise through the instance from its own thread, a block at a
-// time at about the real-time rate, as a host's audio thread does.
-class AudioThread
-{
-public:
-    explicit AudioThread (juce::AudioPluginInstance& instance)
-        : thread ([this, &instance]
-          {
-              juce::AudioBuffer<float> block (2, 512);
-              juce::MidiBuffer midi;
-              juce::Random noise (5);
-
-              while (running)
-              {
-                  for (int ch = 0; ch < 2; ++ch)
-                      for (int i = 0; i < block.getNumSamples(); ++i)
-                          block.setSample (ch, i, (noise.nextFloat() * 2.0f - 1.0f) * 0.1f);
-
-                  instance.processBlock (block, midi);
-                  midi.clear();
-                  std::this_thread::sleep_for (std::chrono::milliseconds (10));
-              }
-          })
-    {
-    }
-
-    ~AudioThread()
-    {
-        running = false;
-        thread.join();
-    }
-
-private:
-    std::atomic<bool> running { true };
-    std::thread thread;
-};
-
-// A plain top-level window on the X server holding the host's editor
-// component at its top left, so panel coordinates are window coordinates.
-class HostWindow : public juce::Component
-{
-public:
-    explicit HostWindow (juce::Component& editor)
-    {
-        setOpaque (true);
-        addAndMakeVisible (editor);
-        editor.setTopLeftPosition (0, 0);
-        setBounds (40, 40, editor.getWidth(), editor.getHeight());
-        addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
-        setVisible (true);
-    }
-
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkgrey); }
-
-    juce::String windowId() const { return juce::String ((juce::pointer_sized_uint) getWindowHandle()); }
-};
-
 const char* const presetParameterIds[] { "lengd", "diameter", "kondens", "vakuum", "insug", "synk",
                                          "sirap", "rost", "skarv", "blandning" };
-
-// The plug-in's own state block inside the host's saved state.
-std::unique_ptr<juce::XmlElement> savedPluginState (juce::AudioPluginInstance& instance)
-{
-    juce::MemoryBlock hostState;
-    instance.getStateInformation (hostState);
-
-    auto hostXml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    if (hostXml == nullptr)
-        return nullptr;
-
-    auto* child = hostXml->getChildByName ("IComponent");
-    if (child == nullptr)
-        return nullptr;
-
-    juce::MemoryBlock component;
-    component.fromBase64Encoding (child->getAllSubText());
-    return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
-}
-
-float savedValue (const juce::XmlElement& state, const char* id)
-{
-    for (auto* param : state.getChildWithTagNameIterator ("PARAM"))
-        if (param->getStringAttribute ("id") == id)
-            return (float) param->getDoubleAttribute ("value");
-
-    return -1000.0f;
-}
 
 juce::StringArray presetTexts (juce::AudioPluginInstance& instance)
 {
@@ -200,6 +43,7 @@ TEST (EditorPresetMenu, ProgramChosenInTheEditorIsWhatTheHostShowsAndSaves)
         GTEST_SKIP() << "needs an X display and xdotool";
 
     TemporaryHome home;
+    home.storeLanguage ("sv");
 
     // What the host sees after choosing the program itself.
     juce::StringArray expectedTexts;

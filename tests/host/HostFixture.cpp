@@ -142,6 +142,33 @@ juce::String currentText (const juce::AudioProcessorParameter& p)
     return p.getText (p.getValue(), 1024);
 }
 
+std::unique_ptr<juce::XmlElement> savedPluginState (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock hostState;
+    instance.getStateInformation (hostState);
+
+    auto hostXml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    if (hostXml == nullptr)
+        return nullptr;
+
+    auto* child = hostXml->getChildByName ("IComponent");
+    if (child == nullptr)
+        return nullptr;
+
+    juce::MemoryBlock component;
+    component.fromBase64Encoding (child->getAllSubText());
+    return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
+}
+
+float savedValue (const juce::XmlElement& state, const char* parameterID)
+{
+    for (auto* param : state.getChildWithTagNameIterator ("PARAM"))
+        if (param->getStringAttribute ("id") == parameterID)
+            return (float) param->getDoubleAttribute ("value");
+
+    return -1000.0f;
+}
+
 const juce::StringArray& pluginParameterNames()
 {
     static const juce::StringArray names {

@@ -40,6 +40,13 @@ juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance&, const 
 // The value text the host shows for the parameter's current (host-side) value.
 juce::String currentText (const juce::AudioProcessorParameter&);
 
+// The plug-in's own state block (its XML) inside the host's saved state, or
+// null if there is none.
+std::unique_ptr<juce::XmlElement> savedPluginState (juce::AudioPluginInstance&);
+
+// The plain value a state block saved for a parameter; -1000 if it has none.
+float savedValue (const juce::XmlElement& state, const char* parameterID);
+
 // The names of the eleven parameters of the plug-in itself, in order.
 const juce::StringArray& pluginParameterNames();
 

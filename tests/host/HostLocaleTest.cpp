@@ -4,7 +4,7 @@
 // whatever language the user's environment names. With no stored choice, that
 // environment still decides the editor's language.
 
-#include "HostFixture.h"
+#include "DesktopSupport.h"
 
 #if JUCE_LINUX
 
@@ -83,33 +83,6 @@ private:
                             .getNonexistentChildFile ("dravlin-locale-home", {}, false) };
 };
 
-// A top-level window on the X server holding the host's editor component, so
-// that the plug-in's view is attached and shown as in a real host.
-class HostWindow : public juce::Component
-{
-public:
-    explicit HostWindow (juce::Component& editor)
-    {
-        addAndMakeVisible (editor);
-        setBounds (40, 40, editor.getWidth(), editor.getHeight());
-        addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
-        setVisible (true);
-    }
-
-    juce::String windowId() const { return juce::String ((juce::pointer_sized_uint) getWindowHandle()); }
-};
-
-int runQuietly (const juce::StringArray& arguments)
-{
-    juce::ChildProcess process;
-
-    if (! process.start (arguments))
-        return -1;
-
-    process.readAllProcessOutput();
-    process.waitForProcessToFinish (20000);
-    return (int) process.getExitCode();
-}
 } // namespace
 
 TEST (HostLocale, InstancesEditorsAndTheLanguageSwitchLeaveTheLocaleAlone)
@@ -117,7 +90,7 @@ TEST (HostLocale, InstancesEditorsAndTheLanguageSwitchLeaveTheLocaleAlone)
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
         GTEST_SKIP() << "needs an X display";
 
-    const bool canClick = runQuietly ({ "sh", "-c", "command -v xdotool" }) == 0;
+    const bool canClick = haveTool ("xdotool");
 
     // C.UTF-8 is installed everywhere, so a setlocale (LC_ALL, "") in the
     // plug-in would take effect; the Swedish locale need not be installed for
@@ -143,7 +116,7 @@ TEST (HostLocale, InstancesEditorsAndTheLanguageSwitchLeaveTheLocaleAlone)
 
             if (canClick)
             {
-                runQuietly ({ "xdotool", "mousemove", "--window", window.windowId(), "262", "33", "click", "1" });
+                runCommand ({ "xdotool", "mousemove", "--window", window.windowId(), "262", "33", "click", "1" });
                 pumpMessages (500);
                 EXPECT_EQ (environment.storedLanguage(), juce::String (c.storedAfterClick)) << "the language the environment chose, then switched";
                 EXPECT_EQ (currentLocale(), "C") << "after switching the language";

@@ -30,34 +30,6 @@ const PresetValues gruvort   { 14, { "85 ms", "150 Hz", "75 %", "70 %", "300 ms"
 const char* const parameterIds[] { "lengd", "diameter", "kondens", "vakuum", "insug", "synk",
                                    "sirap", "rost", "skarv", "blandning", "niva" };
 
-// The plug-in's own state block inside the host's saved state.
-std::unique_ptr<juce::XmlElement> savedPluginState (juce::AudioPluginInstance& instance)
-{
-    juce::MemoryBlock hostState;
-    instance.getStateInformation (hostState);
-
-    auto hostXml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    if (hostXml == nullptr)
-        return nullptr;
-
-    auto* child = hostXml->getChildByName ("IComponent");
-    if (child == nullptr)
-        return nullptr;
-
-    juce::MemoryBlock component;
-    component.fromBase64Encoding (child->getAllSubText());
-    return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
-}
-
-float savedValue (const juce::XmlElement& state, const char* id)
-{
-    for (auto* param : state.getChildWithTagNameIterator ("PARAM"))
-        if (param->getStringAttribute ("id") == id)
-            return (float) param->getDoubleAttribute ("value");
-
-    return -1000.0f;
-}
-
 class ProgramConsistency : public HostedPlugin
 {
 protected:
