@@ -13,15 +13,6 @@ int DravlinProcessor::getCurrentProgram()
     return currentProgram.load();
 }
 
-namespace
-{
-bool isMessageThread()
-{
-    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    return messageManager == nullptr || messageManager->isThisTheMessageThread();
-}
-} // namespace
-
 void DravlinProcessor::setCurrentProgram (int index)
 {
     if ((unsigned int) index >= (unsigned int) numFactoryPresets)

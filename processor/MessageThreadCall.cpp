@@ -17,11 +17,15 @@ struct PendingCall
 };
 } // namespace
 
+bool isMessageThread()
+{
+    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    return messageManager == nullptr || messageManager->isThisTheMessageThread();
+}
+
 bool callOnMessageThreadAndWait (std::function<void()> function, int timeoutMilliseconds)
 {
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-
-    if (messageManager == nullptr || messageManager->isThisTheMessageThread())
+    if (isMessageThread())
     {
         function();
         return true;

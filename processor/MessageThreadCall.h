@@ -18,3 +18,7 @@
 // decides what to do instead); if it has started, the call returns true
 // without waiting for the end.
 bool callOnMessageThreadAndWait (std::function<void()> function, int timeoutMilliseconds);
+
+// True on JUCE's message thread, and where there is no message manager (no
+// message thread to hand work to).
+bool isMessageThread();

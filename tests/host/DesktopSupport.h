@@ -143,12 +143,13 @@ private:
     std::thread thread;
 };
 
-// A plain top-level window on the X server, the size of the editor, holding
-// the host's editor component; its captures are the editor alone.
+// A plain top-level window, the size of the editor, holding the host's editor
+// component at its top left; its captures are the editor alone.
 class HostWindow : public juce::Component
 {
 public:
-    explicit HostWindow (juce::Component& editor)
+    explicit HostWindow (juce::Component& editor, juce::Colour backgroundToUse = juce::Colours::darkgrey)
+        : background (backgroundToUse)
     {
         setOpaque (true);
         addAndMakeVisible (editor);
@@ -158,9 +159,12 @@ public:
         setVisible (true);
     }
 
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkgrey); }
+    void paint (juce::Graphics& g) override { g.fillAll (background); }
 
     juce::String windowId() const { return juce::String ((juce::pointer_sized_uint) getWindowHandle()); }
+
+private:
+    juce::Colour background;
 };
 
 } // namespace dravlin::host

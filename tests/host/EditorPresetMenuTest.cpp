@@ -9,9 +9,6 @@ namespace dravlin::host
 {
 namespace
 {
-const char* const presetParameterIds[] { "lengd", "diameter", "kondens", "vakuum", "insug", "synk",
-                                         "sirap", "rost", "skarv", "blandning" };
-
 juce::StringArray presetTexts (juce::AudioPluginInstance& instance)
 {
     juce::StringArray texts;
@@ -118,7 +115,7 @@ TEST (EditorPresetMenu, ProgramChosenInTheEditorIsWhatTheHostShowsAndSaves)
 
         const auto shown = presetTexts (*plugin);
         for (int i = 0; i < 10; ++i)
-            EXPECT_EQ (shown[i], expectedTexts[i]) << "host shows " << presetParameterIds[i];
+            EXPECT_EQ (shown[i], expectedTexts[i]) << "host shows " << pluginParameterIds[i];
 
         EXPECT_EQ (currentText (niva), nivaText) << "host shows niva";
 
@@ -126,9 +123,9 @@ TEST (EditorPresetMenu, ProgramChosenInTheEditorIsWhatTheHostShowsAndSaves)
         ASSERT_NE (state, nullptr);
         EXPECT_EQ (state->getIntAttribute ("program", -1), chosenProgram) << "saved program";
 
-        for (auto* parameterId : presetParameterIds)
-            EXPECT_FLOAT_EQ (savedValue (*state, parameterId), savedValue (*expectedState, parameterId))
-                << "saved " << parameterId;
+        for (int i = 0; i < 10; ++i)
+            EXPECT_FLOAT_EQ (savedValue (*state, pluginParameterIds[i]), savedValue (*expectedState, pluginParameterIds[i]))
+                << "saved " << pluginParameterIds[i];
 
         EXPECT_FLOAT_EQ (savedValue (*state, "niva"), nivaSaved) << "saved niva";
     }

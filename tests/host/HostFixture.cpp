@@ -169,6 +169,9 @@ float savedValue (const juce::XmlElement& state, const char* parameterID)
     return -1000.0f;
 }
 
+const char* const pluginParameterIds[11] { "lengd", "diameter", "kondens", "vakuum", "insug", "synk",
+                                           "sirap", "rost", "skarv", "blandning", "niva" };
+
 const juce::StringArray& pluginParameterNames()
 {
     static const juce::StringArray names {

@@ -47,6 +47,10 @@ std::unique_ptr<juce::XmlElement> savedPluginState (juce::AudioPluginInstance&);
 // The plain value a state block saved for a parameter; -1000 if it has none.
 float savedValue (const juce::XmlElement& state, const char* parameterID);
 
+// The IDs of the eleven parameters of the plug-in itself, in order; the first
+// ten are the ones a factory preset sets.
+extern const char* const pluginParameterIds[11];
+
 // The names of the eleven parameters of the plug-in itself, in order.
 const juce::StringArray& pluginParameterNames();
 

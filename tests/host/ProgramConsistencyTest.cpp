@@ -20,15 +20,10 @@ struct PresetValues
     float plain[10];         // the same as plain values
 };
 
-const PresetValues ventilror { 0,  { "9 ms", "480 Hz", "25 %", "60 %", "90 ms", "1/16", "6.0 ms", "20 %", "60 %", "35 %" },
-                                   { 9, 480, 0.25f, 0.6f, 90, 2, 6, 0.2f, 0.6f, 0.35f } };
 const PresetValues hisschakt { 10, { "62 ms", "190 Hz", "50 %", "70 %", "220 ms", "1/8", "20.0 ms", "25 %", "55 %", "40 %" },
                                    { 62, 190, 0.5f, 0.7f, 220, 3, 20, 0.25f, 0.55f, 0.4f } };
 const PresetValues gruvort   { 14, { "85 ms", "150 Hz", "75 %", "70 %", "300 ms", "1/4", "30.0 ms", "20 %", "65 %", "40 %" },
                                    { 85, 150, 0.75f, 0.7f, 300, 4, 30, 0.2f, 0.65f, 0.4f } };
-
-const char* const parameterIds[] { "lengd", "diameter", "kondens", "vakuum", "insug", "synk",
-                                   "sirap", "rost", "skarv", "blandning", "niva" };
 
 class ProgramConsistency : public HostedPlugin
 {
@@ -55,14 +50,14 @@ protected:
         ASSERT_GE (params.size(), 11);
 
         for (int i = 0; i < 10; ++i)
-            EXPECT_EQ (currentText (*params[i]), juce::String (preset.texts[i])) << "host shows " << parameterIds[i];
+            EXPECT_EQ (currentText (*params[i]), juce::String (preset.texts[i])) << "host shows " << pluginParameterIds[i];
 
         const auto state = savedPluginState (*plugin);
         ASSERT_NE (state, nullptr);
         EXPECT_EQ (state->getIntAttribute ("program", -1), preset.program);
 
         for (int i = 0; i < 10; ++i)
-            EXPECT_FLOAT_EQ (savedValue (*state, parameterIds[i]), preset.plain[i]) << "saved " << parameterIds[i];
+            EXPECT_FLOAT_EQ (savedValue (*state, pluginParameterIds[i]), preset.plain[i]) << "saved " << pluginParameterIds[i];
     }
 };
 } // namespace

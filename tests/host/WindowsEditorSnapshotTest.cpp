@@ -4,7 +4,7 @@
 // drives do not exist for a Windows program. The picture is kept as
 // editor-windows.png in DRAVLIN_SCREENSHOT_DIR when that names a folder.
 
-#include "HostFixture.h"
+#include "DesktopSupport.h"
 
 #if JUCE_WINDOWS
 
@@ -17,23 +17,6 @@ namespace dravlin::host
 namespace
 {
 const juce::Colour hostBackground (0xff123456);
-
-class SnapshotWindow : public juce::Component
-{
-public:
-    explicit SnapshotWindow (juce::Component& editor)
-    {
-        setOpaque (true);
-        addAndMakeVisible (editor);
-        editor.setTopLeftPosition (0, 0);
-        setBounds (40, 40, editor.getWidth(), editor.getHeight());
-        addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
-        setVisible (true);
-        toFront (false);
-    }
-
-    void paint (juce::Graphics& g) override { g.fillAll (hostBackground); }
-};
 } // namespace
 
 TEST (WindowsEditor, OpensAtItsFixedSizeAndDrawsItsPanel)
@@ -53,7 +36,8 @@ TEST (WindowsEditor, OpensAtItsFixedSizeAndDrawsItsPanel)
 
     juce::Image shot;
     {
-        SnapshotWindow window (*editor);
+        HostWindow window (*editor, hostBackground);
+        window.toFront (false);
         pumpMessages (1500);
         shot = juce::createSnapshotOfNativeWindow (window.getWindowHandle());
         window.removeChildComponent (editor.get());
