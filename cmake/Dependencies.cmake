@@ -7,3 +7,5 @@ find_package(JPEG REQUIRED)
 
 add_library(dravlin_system_libs INTERFACE)
 target_link_libraries(dravlin_system_libs INTERFACE PNG::PNG JPEG::JPEG ZLIB::ZLIB)
+
+include(${CMAKE_CURRENT_LIST_DIR}/PatchedVst3Client.cmake)

@@ -181,8 +181,14 @@ void DravlinPanel::presetChosen()
 {
     const int id = presetBox.getSelectedId();
 
-    if (id >= 1)
-        processor->setCurrentProgram (id - 1);
+    if (id < 1)
+        return;
+
+    // A choice of the plug-in's own: the host learns the values as edits, and
+    // this brings the VST3 client's program parameter up to date and has the
+    // host re-read the rest.
+    processor->setCurrentProgram (id - 1);
+    processor->updateHostDisplay (juce::AudioProcessor::ChangeDetails().withProgramChanged (true));
 }
 
 void DravlinPanel::fillSyncMenu()

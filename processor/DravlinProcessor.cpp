@@ -38,9 +38,7 @@ DravlinProcessor::DravlinProcessor()
       parameterTree (*this, nullptr, juce::Identifier ("DRAVLIN"), createParameterLayout())
 {
     // A new instance starts from program 0, not from the parameter defaults.
-    // Nothing listens yet, so it is applied here on the constructing thread.
-    applyProgram (0, latestChange.load());
-    blocksBegunAtProgram.store (noProgramPassed);
+    setCurrentProgram (0);
 }
 
 DravlinProcessor::~DravlinProcessor() = default;
@@ -70,10 +68,6 @@ void DravlinProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     const int n = buffer.getNumSamples();
     if (n <= 0)
         return;
-
-    // Wraps before it could reach noProgramPassed only after years of blocks.
-    blocksBegun.store ((blocksBegun.load (std::memory_order_relaxed) + 1) % noProgramPassed,
-                       std::memory_order_relaxed);
 
     if (scratchL.size() < (size_t) n)
     {

@@ -3,9 +3,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "engine/TunnelEngine.h"
-#include "processor/RestoredStateAnnouncer.h"
 
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 // The plug-in's audio processor: owns the eleven parameters, the tunnel
@@ -70,37 +70,17 @@ public:
     std::atomic<float> insugMs { 121.0f };
 
 private:
-    // Sets currentProgram and the ten preset parameters on the calling thread;
-    // stops if a later program change or state restore (a later `change`)
-    // overtakes it.
-    void applyProgram (int index, unsigned int change);
-
-    // How long a host thread waits for the message thread to apply a program.
-    static constexpr int messageThreadTimeoutMs = 1000;
-
     TunnelEngine engine;
     std::vector<float> scratchL, scratchR;
     std::atomic<int> currentProgram { 0 };  // host, editor and state threads
     float hostBpm = 124.0f;                 // audio thread only
 
-    // Program changes and state restores, counted: the latest one wins.
-    std::atomic<unsigned int> latestChange { 0 };
-
-    // Odd while a program is being applied, counted up before and after; the
-    // program being (or last) applied. A state saved meanwhile on another
-    // thread is written as it will be once the program is in place, so that
-    // it never pairs the new program with old values.
-    std::atomic<unsigned int> programApplications { 0 };
-    std::atomic<int> programBeingApplied { 0 };
-
-    // Blocks begun so far, and the count when a program's values were last
-    // passed to the host (noProgramPassed if never since the last restore):
-    // equal while the host may still hold those values queued.
-    static constexpr unsigned int noProgramPassed = ~0u;
-    std::atomic<unsigned int> blocksBegun { 0 };
-    std::atomic<unsigned int> blocksBegunAtProgram { noProgramPassed };
-
-    RestoredStateAnnouncer restoredStateAnnouncer { *this };
+    // Program changes, restores and saves may come from several threads at
+    // once; each runs whole, so the latest change wins and a save never pairs
+    // a program with half of its values. Recursive, so that a host that saves
+    // from inside one of its own callbacks during a program change gets the
+    // values as they stand rather than a hang. Never taken on the audio thread.
+    std::recursive_mutex programAndStateLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DravlinProcessor)
 };

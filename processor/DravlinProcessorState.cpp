@@ -97,36 +97,13 @@ float normalisedValueRecording (const juce::RangedAudioParameter& parameter, flo
     return first;
 }
 
-// What the tree holds for a preset value once the preset is applied.
-float presetValueAsRecorded (const juce::RangedAudioParameter& parameter, float presetValue)
-{
-    return recordedPlainValue (parameter, parameter.convertTo0to1 (presetValue));
-}
 } // namespace
 
 void DravlinProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto applicationsBefore = programApplications.load();
-    const auto program = currentProgram.load();
+    const std::scoped_lock lock (programAndStateLock);
     auto state = parameterTree.copyState();
-    state.setProperty (programAttribute, program, nullptr);
-
-    // A program applied on another thread while the copy was taken: write its
-    // values as they will stand, not a mix of old and new.
-    if (applicationsBefore % 2 != 0 || programApplications.load() != applicationsBefore)
-    {
-        const int target = programBeingApplied.load();
-        state.setProperty (programAttribute, target, nullptr);
-
-        for (int i = 0; i < 10; ++i)
-        {
-            auto* parameter = parameterTree.getParameter (presetParameterIds[i]);
-            auto child = state.getChildWithProperty ("id", presetParameterIds[i]);
-
-            if (parameter != nullptr && child.isValid())
-                child.setProperty ("value", presetValueAsRecorded (*parameter, factoryPresets[target].values[i]), nullptr);
-        }
-    }
+    state.setProperty (programAttribute, currentProgram.load(), nullptr);
 
     if (auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
@@ -141,8 +118,7 @@ void DravlinProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr)
         return;
 
-    // Overtakes any program change still being applied.
-    ++latestChange;
+    const std::scoped_lock lock (programAndStateLock);
 
     for (const auto* element : xml->getChildWithTagNameIterator ("PARAM"))
     {
@@ -162,9 +138,4 @@ void DravlinProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     if (const auto program = parseProgram (xml->getStringAttribute (programAttribute)))
         currentProgram.store (*program);
-
-    // A program chosen just before (no block processed since) may still have
-    // its values queued in the host, to be delivered after this restore.
-    if (blocksBegunAtProgram.exchange (noProgramPassed) == blocksBegun.load())
-        restoredStateAnnouncer.announceCurrentValues();
 }

@@ -10,11 +10,12 @@ set -euo pipefail
 mode="${1:-build}"
 
 packages=(build-essential cmake pkg-config juce-modules-source
-          libpng-dev libjpeg-dev zlib1g-dev libfreetype-dev
+          patch libpng-dev libjpeg-dev zlib1g-dev libfreetype-dev
           fonts-dejavu-core)
 if [ "$mode" = test ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev
-             xvfb xauth x11-utils xdotool imagemagick ardour)
+             xvfb xauth x11-utils xdotool imagemagick ardour
+             libasound2 libfontconfig1 libfreetype6)
 fi
 
 missing=()

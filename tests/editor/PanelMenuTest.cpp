@@ -77,14 +77,26 @@ TEST_F (PanelTest, PresetMenuShowsTheProcessorsCurrentProgram)
     }
 }
 
+// The choice is the plug-in's own, so the panel tells the host once that the
+// program changed (the VST3 client then updates its program parameter).
 TEST_F (PanelTest, ChoosingAPresetSelectsThatProgramAndTheKnobsFollow)
 {
+    struct ProgramChanges : juce::AudioProcessorListener
+    {
+        int count = 0;
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override { count += details.programChanged ? 1 : 0; }
+    } programChanges;
+
     makePanel();
+    processor.addListener (&programChanges);
 
     // The first item under "SCHAKT".
     presetMenu().setSelectedId (11, juce::sendNotificationSync);
     runPendingMessages();
+    processor.removeListener (&programChanges);
 
+    EXPECT_EQ (programChanges.count, 1);
     EXPECT_EQ (processor.getCurrentProgram(), 10);
     EXPECT_FLOAT_EQ (plain ("lengd"), 62.0f);
     EXPECT_NEAR (slider (panelChild::lengd).getValue(), 62.0, 1.0e-4);

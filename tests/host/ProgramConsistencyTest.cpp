@@ -192,3 +192,82 @@ TEST_F (ProgramConsistency, RestoredStateWinsOverAProgramChangeBeforeIt)
 }
 
 } // namespace dravlin::host
+
+namespace dravlin::host
+{
+// A validator's order: save, set every parameter (the program too) to a random
+// value from a thread that is not the host's message thread, restore on the
+// message thread. Whatever the host does next (its timer sends the values it
+// kept, a block is processed, the message loop runs), the restore holds: the
+// host shows the saved values and saves the same state again.
+TEST_F (ProgramConsistency, RestoreWinsOverValuesSetFromAnotherThreadJustBefore)
+{
+    ASSERT_TRUE (prepare (*plugin, 2, 2, 48000.0, 512));
+    plugin->setCurrentProgram (hisschakt.program);
+    settle();
+    plugin->getParameters()[0]->setValueNotifyingHost (0.3f);  // lengd, off the preset
+    settle();
+
+    struct Order
+    {
+        const char* name;
+        bool timerBeforeRestore;   // the host's timer passes the random values on first
+        bool blockBeforeRestore;   // a block is processed between the two
+    };
+
+    for (const auto& order : { Order { "restore at once", false, false },
+                               Order { "timer first", true, false },
+                               Order { "block first", false, true },
+                               Order { "timer and block first", true, true } })
+    {
+        SCOPED_TRACE (order.name);
+        const auto& params = plugin->getParameters();
+
+        juce::MemoryBlock saved;
+        plugin->getStateInformation (saved);
+        std::vector<float> savedValues;
+        for (auto* p : params)
+            savedValues.push_back (p->getValue());
+
+        for (const int seed : { 1, 2, 3 })
+        {
+            SCOPED_TRACE ("seed " + std::to_string (seed));
+            std::thread ([&]
+            {
+                juce::Random random (seed);
+                for (auto* p : params)
+                    p->setValue (random.nextFloat());
+            }).join();
+
+            if (order.timerBeforeRestore)
+                pumpMessages (100);
+
+            if (order.blockBeforeRestore)
+                processSilence();
+
+            plugin->setStateInformation (saved.getData(), (int) saved.getSize());
+
+            // At once (JUCE's host first sends the edit controller whatever it
+            // still holds), then after the message loop and a block.
+            for (const char* when : { "at once", "later" })
+            {
+                SCOPED_TRACE (when);
+
+                if (std::string (when) == "later")
+                {
+                    pumpMessages (100);
+                    processSilence();
+                    pumpMessages (100);
+                }
+
+                juce::MemoryBlock again;
+                plugin->getStateInformation (again);
+                EXPECT_EQ (again, saved) << "the state saved after the restore differs";
+
+                for (int i = 0; i < params.size(); ++i)
+                    EXPECT_NEAR (params[i]->getValue(), savedValues[(size_t) i], 1.0e-6f) << "host shows " << params[i]->getName (32);
+            }
+        }
+    }
+}
+} // namespace dravlin::host

@@ -113,7 +113,10 @@ TEST (Programs, ANewProcessorHoldsProgramZeroAndNivaAtItsDefault)
     EXPECT_EQ (rawValue (processor, "niva"), 0.0f);
 }
 
-TEST (Programs, ApplyingAPresetIsOneGesturePerParameterInOrderThenOneProgramChange)
+// The processor announces nothing beyond the ten gestures: a host that changed
+// the program learns the rest by re-reading, and the editor's menu announces
+// its own choice.
+TEST (Programs, ApplyingAPresetIsOneGesturePerParameterInOrder)
 {
     DravlinProcessor processor;
     setPlainValue (processor, "niva", -3.0f);
@@ -126,7 +129,6 @@ TEST (Programs, ApplyingAPresetIsOneGesturePerParameterInOrderThenOneProgramChan
     for (int index = 0; index < 10; ++index)
         for (const char* what : { "begin ", "value ", "end " })
             expected.push_back (what + std::to_string (index));
-    expected.push_back ("program changed");
     EXPECT_EQ (host.events, expected);
 
     processor.removeListener (&host);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <atomic>
+#include <functional>
+#include <thread>
 
 namespace
 {
@@ -253,26 +256,65 @@ TEST (SavedState, DamagedOrForeignBlocksChangeNothing)
     EXPECT_EQ (stateOf (processor), before);
 }
 
-// A host may save on one thread while a program is being applied on another.
-// Whenever the save lands, the block pairs the program with its own values:
-// here it lands in the middle, from a listener that reacts to the fifth value.
+namespace
+{
+// Runs `call` on another thread as soon as the fifth value of a program change
+// ("insug") is set, and gives it a moment to finish before the program goes on:
+// a call that does not wait for the program change would land in its middle.
+struct CallDuringProgramChange : juce::AudioProcessorValueTreeState::Listener
+{
+    explicit CallDuringProgramChange (std::function<void()> f) : call (std::move (f)) {}
+
+    void parameterChanged (const juce::String&, float) override
+    {
+        if (started.exchange (true))
+            return;
+
+        thread = std::thread ([this] { call(); finished.signal(); });
+        finished.wait (200);
+    }
+
+    std::function<void()> call;
+    std::atomic<bool> started { false };
+    std::thread thread;
+    juce::WaitableEvent finished;
+};
+
+void changeProgramWhile (DravlinProcessor& processor, int program, std::function<void()> call)
+{
+    CallDuringProgramChange listener (std::move (call));
+    processor.parameterTree.addParameterListener ("insug", &listener);
+    processor.setCurrentProgram (program);
+    processor.parameterTree.removeParameterListener ("insug", &listener);
+    ASSERT_TRUE (listener.thread.joinable());
+    listener.thread.join();
+}
+} // namespace
+
+// A host may save on one thread while a program is being applied on another:
+// the block pairs the program with all of its own values.
 TEST (SavedState, ASaveDuringAProgramChangeHoldsTheWholeProgram)
 {
     DravlinProcessor processor;
     setPlainValue (processor, "niva", -3.0f);
 
-    struct SaveOnChange : juce::AudioProcessorValueTreeState::Listener
-    {
-        DravlinProcessor& processor;
-        juce::MemoryBlock saved;
-        explicit SaveOnChange (DravlinProcessor& p) : processor (p) {}
-        void parameterChanged (const juce::String&, float) override { saved = stateOf (processor); }
-    } saveOnChange { processor };
+    juce::MemoryBlock saved;
+    changeProgramWhile (processor, 14, [&] { saved = stateOf (processor); });  // "Gruvort": every value changes
 
-    processor.parameterTree.addParameterListener ("insug", &saveOnChange);
-    processor.setCurrentProgram (14);  // "Gruvort": insug 300 ms, every value changes
-    processor.parameterTree.removeParameterListener ("insug", &saveOnChange);
+    ASSERT_GT (saved.getSize(), 0u);
+    EXPECT_EQ (xmlTextOf (saved), xmlTextOf (stateOf (processor)));
+}
 
-    ASSERT_GT (saveOnChange.saved.getSize(), 0u);
-    EXPECT_EQ (xmlTextOf (saveOnChange.saved), xmlTextOf (stateOf (processor)));
+// A restore that arrives while a program is being applied comes after it, and
+// so wins whole: no value of the program survives it.
+TEST (SavedState, ARestoreDuringAProgramChangeWinsWhole)
+{
+    DravlinProcessor edited;
+    editEverything (edited);
+    const auto state = stateOf (edited);
+
+    DravlinProcessor processor;
+    changeProgramWhile (processor, 14, [&] { processor.setStateInformation (state.getData(), (int) state.getSize()); });
+
+    EXPECT_EQ (xmlTextOf (stateOf (processor)), xmlTextOf (state));
 }
