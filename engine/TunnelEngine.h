@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 // The whole stereo tunnel effect: 150 Hz crossover, split pre-delays, four
 // feedback pipes (11 : 17 : 29 : 43) mixed by a Householder reflection, a
@@ -123,6 +124,7 @@ private:
 
     static float saturatePipeInput (float x) noexcept;
     static __m128i floorLanes (__m128 p) noexcept;
+    static __m128 loadFloatPair (const float* x) noexcept;
     static int32_t writePair (DelayLine& left, DelayLine& right, __m128 x) noexcept;
     static __m128 writeAndReadPair (DelayLine& left, DelayLine& right, __m128 x, __m128 delaySamples) noexcept;
     static __m128 writeAndReadPair (DelayLine& left, DelayLine& right, __m128 x, float delaySamples) noexcept;
@@ -142,6 +144,16 @@ inline __m128i TunnelEngine::floorLanes (__m128 p) noexcept
 {
     const __m128i truncated = _mm_cvttps_epi32 (p);
     return _mm_add_epi32 (truncated, _mm_castps_si128 (_mm_cmpgt_ps (_mm_cvtepi32_ps (truncated), p)));
+}
+
+// x[0] and x[1] in lanes 0 and 1 (2 and 3 zero): one 8-byte load. Delay
+// lines are only 4-byte aligned, so the bytes are copied, which is defined for
+// any alignment and compiles to the same single load.
+inline __m128 TunnelEngine::loadFloatPair (const float* x) noexcept
+{
+    int64_t pair;
+    std::memcpy (&pair, x, sizeof pair);
+    return _mm_castsi128_ps (_mm_cvtsi64_si128 (pair));
 }
 
 // Writes lanes 0 and 1 of x into two lines of the same size (they always move
@@ -178,8 +190,7 @@ inline __m128 TunnelEngine::writeAndReadPair (DelayLine& left, DelayLine& right,
     if (i0 != mask && i1 != mask)
     {
         // Neither pair wraps: each is one 8-byte load.
-        ab = _mm_unpacklo_ps (_mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (l + i0))),
-                              _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (r + i1))));
+        ab = _mm_unpacklo_ps (loadFloatPair (l + i0), loadFloatPair (r + i1));
     }
     else
     {
@@ -205,8 +216,7 @@ inline __m128 TunnelEngine::writeAndReadPair (DelayLine& left, DelayLine& right,
     const int32_t at = i & mask;
     __m128 ab; // a left, a right, b left, b right
     if (at != mask)
-        ab = _mm_unpacklo_ps (_mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (l + at))),
-                              _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (r + at))));
+        ab = _mm_unpacklo_ps (loadFloatPair (l + at), loadFloatPair (r + at));
     else
         ab = _mm_setr_ps (l[at], r[at], l[(i + 1) & mask], r[(i + 1) & mask]);
     const __m128 a = ab;
@@ -326,11 +336,8 @@ DRAVLIN_ALWAYS_INLINE void TunnelEngine::processSample (float& left, float& righ
     if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (at, maskLanes)) == 0)
     {
         // Neither slot of any pair wraps: each pair is one 8-byte load.
-        const auto pair = [] (const float* x) {
-            return _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (x)));
-        };
-        const __m128 t01 = _mm_unpacklo_ps (pair (b0 + i0), pair (b1 + i1)); // a0 a1 b0 b1
-        const __m128 t23 = _mm_unpacklo_ps (pair (b2 + i2), pair (b3 + i3)); // a2 a3 b2 b3
+        const __m128 t01 = _mm_unpacklo_ps (loadFloatPair (b0 + i0), loadFloatPair (b1 + i1)); // a0 a1 b0 b1
+        const __m128 t23 = _mm_unpacklo_ps (loadFloatPair (b2 + i2), loadFloatPair (b3 + i3)); // a2 a3 b2 b3
         tapA = _mm_movelh_ps (t01, t23);
         tapB = _mm_movehl_ps (t23, t01);
     }

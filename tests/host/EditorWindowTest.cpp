@@ -182,12 +182,24 @@ TEST (EditorWindow, OpensAtItsFixedSizeAndAnswersClicksInBothLanguages)
         moveAway (id);
         const auto resting = capture (id, folder.getChildFile ("tooltip.png"));
         runCommand ({ "xdotool", "mousemove", "--window", id, "500", "506" });
-        pumpMessages (1500);
-        const auto withTip = capture (id, folder.getChildFile ("tooltip.png"));
+        const auto pixelsChangedNearSyncMenu = [&]
+        {
+            const auto withTip = capture (id, folder.getChildFile ("tooltip.png"));
+            int changed = 0;
+            for (int y = aroundSyncMenu.getY(); y < aroundSyncMenu.getBottom(); ++y)
+                for (int x = aroundSyncMenu.getX(); x < aroundSyncMenu.getRight(); ++x)
+                    changed += resting.getPixelAt (x, y) != withTip.getPixelAt (x, y) ? 1 : 0;
+            return changed;
+        };
+
+        // The tooltip shows after a pause whose length depends on the load
+        // (a sanitizer build is slower): look until it is there, for up to 20 s.
         int changed = 0;
-        for (int y = aroundSyncMenu.getY(); y < aroundSyncMenu.getBottom(); ++y)
-            for (int x = aroundSyncMenu.getX(); x < aroundSyncMenu.getRight(); ++x)
-                changed += resting.getPixelAt (x, y) != withTip.getPixelAt (x, y) ? 1 : 0;
+        for (int attempt = 0; attempt < 40 && changed <= 500; ++attempt)
+        {
+            pumpMessages (500);
+            changed = pixelsChangedNearSyncMenu();
+        }
         EXPECT_GT (changed, 500) << "a tooltip appears next to the sync menu";
 
         // The host cannot make the view larger: the plug-in's window keeps

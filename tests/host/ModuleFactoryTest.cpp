@@ -275,9 +275,17 @@ TEST (ModuleFactory, ListsTheComponentAndControllerClasses)
         EXPECT_EQ (fromUtf16 (infoW.sdkVersion), kVstVersionString);
     }
 
-    // A class that is not listed cannot be described.
-    Steinberg::PClassInfo beyond {};
-    EXPECT_NE (module.factory->getClassInfo (module.factory->countClasses(), &beyond), Steinberg::kResultOk);
+    // A class that is not listed cannot be described, in any of the three forms.
+    for (const Steinberg::int32 index : { module.factory->countClasses(), (Steinberg::int32) 1000, (Steinberg::int32) -1 })
+    {
+        SCOPED_TRACE ("index " + std::to_string (index));
+        Steinberg::PClassInfo beyond {};
+        Steinberg::PClassInfo2 beyond2 {};
+        Steinberg::PClassInfoW beyondW {};
+        EXPECT_NE (module.factory->getClassInfo (index, &beyond), Steinberg::kResultOk);
+        EXPECT_NE (factory2->getClassInfo2 (index, &beyond2), Steinberg::kResultOk);
+        EXPECT_NE (factory3->getClassInfoUnicode (index, &beyondW), Steinberg::kResultOk);
+    }
 }
 
 TEST (ModuleFactory, CreatesItsClassesAndNothingElse)

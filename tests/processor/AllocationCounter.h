@@ -1,8 +1,11 @@
 #pragma once
 
 // Counts the heap allocations made on the calling thread while an instance
-// lives. The test executable replaces the global operator new (and, on glibc,
-// malloc and its relatives) to feed it.
+// lives. On glibc the test executable replaces malloc and its relatives (JUCE's
+// containers allocate with malloc, and operator new ends there too); under
+// AddressSanitizer or ThreadSanitizer, whose runtimes own malloc, the
+// sanitizer's allocator reports each allocation instead. Elsewhere nothing
+// counts: available() is false and the allocation tests skip themselves.
 class AllocationCounter
 {
 public:
@@ -10,6 +13,8 @@ public:
     ~AllocationCounter();
 
     int count() const;
+
+    static bool available();
 
     AllocationCounter (const AllocationCounter&) = delete;
     AllocationCounter& operator= (const AllocationCounter&) = delete;

@@ -319,6 +319,9 @@ TEST (AudioProcessor, BlocksLongerThanPreparedStillProcessCorrectly)
 
 TEST (AudioProcessor, ProcessingWithinThePreparedSizeAllocatesNothing)
 {
+    if (! AllocationCounter::available())
+        GTEST_SKIP() << "allocations cannot be counted in this build";
+
     struct Layout { juce::AudioChannelSet in, out; };
     for (const auto& layout : { Layout { stereo, stereo }, Layout { mono, stereo }, Layout { stereo, mono }, Layout { mono, mono } })
     {

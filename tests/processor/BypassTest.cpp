@@ -49,7 +49,9 @@ TEST (Bypass, PassesTheDryInputMappedLikeTheActivePathForEveryLayout)
         {
             AllocationCounter allocations;
             processor.processBlockBypassed (buffer, midi);
-            EXPECT_EQ (allocations.count(), 0) << label;
+
+            if (AllocationCounter::available())  // where it is not, AllocationCounter.SeesMallocAndNew says skipped
+                EXPECT_EQ (allocations.count(), 0) << label;
         }
 
         EXPECT_TRUE (midi.isEmpty()) << label;

@@ -4,8 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
+#include <cstddef>
 
 namespace
 {
@@ -19,10 +18,30 @@ void noteAllocation() noexcept
 }
 } // namespace
 
-#if defined(__GLIBC__)
-// JUCE's containers allocate with malloc, not operator new: on glibc the C
-// allocation functions are replaced too (the executable's definitions take
-// precedence), so both ways are counted.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+ #define DRAVLIN_SANITIZER_ALLOCATOR 1
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  #define DRAVLIN_SANITIZER_ALLOCATOR 1
+ #endif
+#endif
+
+#if DRAVLIN_SANITIZER_ALLOCATOR
+// The sanitizer's runtime owns malloc (a replacement here would run before it
+// is ready); its allocator calls these for every allocation, new included.
+// Declared here as the runtime exports it: GCC ships no header for it.
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, std::size_t),
+                                                           void (*) (const volatile void*));
+
+namespace
+{
+void onAllocation (const volatile void*, std::size_t) { noteAllocation(); }
+void onRelease (const volatile void*) {}
+
+const bool countingInstalled = __sanitizer_install_malloc_and_free_hooks (onAllocation, onRelease) != 0;
+} // namespace
+#elif defined(__GLIBC__)
+// The executable's definitions take precedence over the C library's.
 extern "C"
 {
 void* __libc_malloc (std::size_t);
@@ -42,38 +61,17 @@ int posix_memalign (void** result, std::size_t alignment, std::size_t size)
     return *result != nullptr ? 0 : 12;  // ENOMEM
 }
 }
-#define DRAVLIN_COUNTS_IN_MALLOC 1
-#endif
 
 namespace
 {
-void* allocate (std::size_t size)
-{
-   #if ! DRAVLIN_COUNTS_IN_MALLOC
-    noteAllocation();
-   #endif
-
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-
-    throw std::bad_alloc();
-}
-
-void* allocateAligned (std::size_t size, std::align_val_t alignment)
-{
-   #if ! DRAVLIN_COUNTS_IN_MALLOC
-    noteAllocation();
-   #endif
-
-    const auto align = static_cast<std::size_t> (alignment);
-    const auto rounded = ((size == 0 ? 1 : size) + align - 1) / align * align;
-
-    if (void* p = std::aligned_alloc (align, rounded))
-        return p;
-
-    throw std::bad_alloc();
-}
+const bool countingInstalled = true;
 } // namespace
+#else
+namespace
+{
+const bool countingInstalled = false;
+} // namespace
+#endif
 
 AllocationCounter::AllocationCounter()
 {
@@ -89,6 +87,11 @@ AllocationCounter::~AllocationCounter()
 int AllocationCounter::count() const
 {
     return allocationsCounted;
+}
+
+bool AllocationCounter::available()
+{
+    return countingInstalled;
 }
 
 int main (int argc, char** argv)
