@@ -16,8 +16,12 @@
 #   set in the edit controller directly, with no performEdit, no begin/end
 #   edit and nothing cached for a later block;
 # - afterwards the host is asked to re-read every value (restartComponent with
-#   kParamValuesChanged), always later from the message thread, never inside
-#   the host's own call: a host may hold a lock there that its restart takes;
+#   kParamValuesChanged) from the message thread, never inside the host's own
+#   call (a host may hold a lock there that its restart takes), and again
+#   synchronously at the start of the host's next save (a call on its UI
+#   thread), for a host that changed the program inside its own save;
+# - the "Program" parameter is not automatable: a program change inside the
+#   audio stream never reaches the processor;
 # - the factory's class-info calls check the index the host passes.
 get_target_property(dravlin_juce_modules juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
 

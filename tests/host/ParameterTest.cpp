@@ -74,6 +74,8 @@ TEST_F (Parameters, ElevenOwnThenBypassThenProgram)
     const auto* program = params[numPluginParameters + 1];
     EXPECT_EQ (program->getName (1024), "Program");
     EXPECT_EQ (program->getDefaultValue(), 0.0f); // program 0 is current when the client starts
+    EXPECT_TRUE (bypass->isAutomatable());
+    EXPECT_FALSE (program->isAutomatable()) << "programs are chosen through the edit controller, never inside the audio stream";
 
     // The numbers hosts know these two by.
     auto* hostedBypass = dynamic_cast<const juce::HostedAudioProcessorParameter*> (bypass);
