@@ -271,3 +271,23 @@ TEST_F (ProgramConsistency, RestoreWinsOverValuesSetFromAnotherThreadJustBefore)
     }
 }
 } // namespace dravlin::host
+
+namespace dravlin::host
+{
+// JUCE's host sends the edit controller the values it kept from other threads
+// at the start of a save, the program among them: the program changes inside
+// the host's save, and the host reads its values right after. They must be
+// the program's already, and the saved block must hold the same.
+TEST_F (ProgramConsistency, AProgramChangedInsideTheHostsSaveShowsAtOnce)
+{
+    auto* program = findParameter (*plugin, "Program");
+    ASSERT_NE (program, nullptr);
+
+    std::thread ([&] { program->setValue ((float) gruvort.program / 39.0f); }).join();
+
+    juce::MemoryBlock saved;
+    plugin->getStateInformation (saved);  // no turn of the message loop before or after
+
+    expectAllAgreeOn (gruvort);
+}
+} // namespace dravlin::host
