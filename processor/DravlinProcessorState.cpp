@@ -96,7 +96,6 @@ float normalisedValueRecording (const juce::RangedAudioParameter& parameter, flo
 
     return first;
 }
-
 } // namespace
 
 void DravlinProcessor::getStateInformation (juce::MemoryBlock& destData)

@@ -10,8 +10,8 @@ scripts/install-deps.sh test
 
 root="$(pwd)"
 suppressions="$root/tests/sanitizers"
-kinds=("${@:-address thread}")
-read -r -a kinds <<< "${kinds[*]}"
+kinds=("$@")
+[ ${#kinds[@]} -gt 0 ] || kinds=(address thread)
 
 for kind in "${kinds[@]}"; do
     case "$kind" in

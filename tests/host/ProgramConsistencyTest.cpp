@@ -42,6 +42,16 @@ protected:
         pumpMessages (200);
     }
 
+    // Prepared, with the preset chosen and then lengd edited away from it.
+    void prepareWithAnEdit (const PresetValues& preset, float lengd)
+    {
+        ASSERT_TRUE (prepare (*plugin, 2, 2, 48000.0, 512));
+        plugin->setCurrentProgram (preset.program);
+        settle();
+        plugin->getParameters()[0]->setValueNotifyingHost (lengd);
+        settle();
+    }
+
     // The host's view and the saved block both hold the preset.
     void expectAllAgreeOn (const PresetValues& preset)
     {
@@ -145,11 +155,7 @@ TEST_F (ProgramConsistency, TheLastOfTwoProgramChangesIsHeard)
 // it restores the saved state: the state wins, edits included.
 TEST_F (ProgramConsistency, RestoredStateWinsOverAProgramChangeBeforeIt)
 {
-    ASSERT_TRUE (prepare (*plugin, 2, 2, 48000.0, 512));
-    plugin->setCurrentProgram (gruvort.program);
-    settle();
-    plugin->getParameters()[0]->setValueNotifyingHost (0.6f);  // lengd, off the preset
-    settle();
+    ASSERT_NO_FATAL_FAILURE (prepareWithAnEdit (gruvort, 0.6f));
     const auto editedText = currentText (*plugin->getParameters()[0]);
     ASSERT_NE (editedText, juce::String (gruvort.texts[0]));
 
@@ -191,10 +197,6 @@ TEST_F (ProgramConsistency, RestoredStateWinsOverAProgramChangeBeforeIt)
     }
 }
 
-} // namespace dravlin::host
-
-namespace dravlin::host
-{
 // A validator's order: save, set every parameter (the program too) to a random
 // value from a thread that is not the host's message thread, restore on the
 // message thread. Whatever the host does next (its timer sends the values it
@@ -202,11 +204,7 @@ namespace dravlin::host
 // host shows the saved values and saves the same state again.
 TEST_F (ProgramConsistency, RestoreWinsOverValuesSetFromAnotherThreadJustBefore)
 {
-    ASSERT_TRUE (prepare (*plugin, 2, 2, 48000.0, 512));
-    plugin->setCurrentProgram (hisschakt.program);
-    settle();
-    plugin->getParameters()[0]->setValueNotifyingHost (0.3f);  // lengd, off the preset
-    settle();
+    ASSERT_NO_FATAL_FAILURE (prepareWithAnEdit (hisschakt, 0.3f));
 
     struct Order
     {
@@ -249,11 +247,11 @@ TEST_F (ProgramConsistency, RestoreWinsOverValuesSetFromAnotherThreadJustBefore)
 
             // At once (JUCE's host first sends the edit controller whatever it
             // still holds), then after the message loop and a block.
-            for (const char* when : { "at once", "later" })
+            for (const bool later : { false, true })
             {
-                SCOPED_TRACE (when);
+                SCOPED_TRACE (later ? "later" : "at once");
 
-                if (std::string (when) == "later")
+                if (later)
                 {
                     pumpMessages (100);
                     processSilence();
@@ -270,10 +268,6 @@ TEST_F (ProgramConsistency, RestoreWinsOverValuesSetFromAnotherThreadJustBefore)
         }
     }
 }
-} // namespace dravlin::host
-
-namespace dravlin::host
-{
 // JUCE's host sends the edit controller the values it kept from other threads
 // at the start of a save, the program among them: the program changes inside
 // the host's save, and the host reads its values right after. They must be
