@@ -66,6 +66,23 @@ public:
     float inEnv = 0.0f;
     float meterRelease = 0.999f;
 
+    // Largest input magnitude the engine takes as it is (+720 dBFS); a larger
+    // finite sample, or an infinity, enters as this bound with its sign. Up to
+    // here the arithmetic cannot overflow: for any input within the bound, the
+    // crossover's largest worst-case gain from an input to any value it works
+    // out (its states, band and low outputs, and the pre-delay's interpolation
+    // step between two high-passed samples) is 3.5 at any sample rate from
+    // 400 Hz up (7.2 below that); the mix before the soft clipper is at most
+    // the output gain 2 x (4.1 x input + a wet signal that the saturated pipes
+    // keep to a few units), and the soft clipper's tanh argument ten times
+    // that: about 8.2e37, a quarter of the largest float. Unbounded, one sample
+    // above 2^127 (1.7e38) on both channels overflows the sum of the two
+    // inputs, and the low band's filter states turn to NaN; one above about
+    // 3.3e38 on either channel overflows a pre-delay's interpolation step
+    // b - a, and at a whole-sample delay infinity x 0 writes a NaN into the
+    // pipes. Either would keep the output NaN until the next prepare().
+    static constexpr float maxInputMagnitude = 1.0e36f;
+
     // Longest delay each line must hold, in seconds.
     static constexpr float maxPipeSeconds = 85.0f * pipeRatios[3] * 0.001f;
     static constexpr float maxPreDelaySeconds = 19.0f * 0.001f;
@@ -403,11 +420,20 @@ DRAVLIN_ALWAYS_INLINE void TunnelEngine::processSample (float& left, float& righ
     }
 
     // The input side.
-    const float inL = left;
-    const float inR = right;
+    float inL = left;
+    float inR = right;
 
     // Envelopes: rise at once, decay geometrically.
-    const float a = std::max (std::fabs (inL), std::fabs (inR));
+    float a = std::max (std::fabs (inL), std::fabs (inR));
+    if (a > maxInputMagnitude)
+    {
+        // One compare on the envelope's peak costs less than limiting every
+        // sample. A NaN fails it and passes on: the processor turns NaN into
+        // silence before it gets here.
+        inL = std::clamp (inL, -maxInputMagnitude, maxInputMagnitude);
+        inR = std::clamp (inR, -maxInputMagnitude, maxInputMagnitude);
+        a = maxInputMagnitude;
+    }
     duckEnv = std::max (duckEnv * duckEnvRelease, a);
     inEnv = std::max (inEnv * meterRelease, a);
 

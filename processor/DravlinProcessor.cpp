@@ -15,7 +15,8 @@ constexpr float maxSyncBpm = 300.0f;
 constexpr float wholeNoteMsAtOneBpm = 240000.0f;
 
 // One bad sample from upstream (NaN or infinity) would otherwise circulate in
-// the feedback pipes until the next prepareToPlay; it enters as silence.
+// the feedback pipes until the next prepareToPlay; it enters as silence. The
+// engine limits huge finite samples itself.
 void copyFiniteSamples (const float* source, float* destination, int numSamples) noexcept
 {
     for (int i = 0; i < numSamples; ++i)

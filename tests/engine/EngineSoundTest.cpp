@@ -376,7 +376,7 @@ TEST (TunnelEngineSound, OutputNeverExceedsOneForLoudNoise)
 {
     for (double rate : { 44100.0, 48000.0, 96000.0 })
         for (const auto& p : { EngineParameters {}, hotParameters() })
-            for (float amplitude : { 10.0f, 1e6f })
+            for (float amplitude : { 10.0f, 1e6f, std::numeric_limits<float>::max() })
             {
                 SCOPED_TRACE (testing::Message() << rate << " Hz, rost " << p.rost << ", amplitude " << amplitude);
                 auto engine = makePreparedEngine (p, rate);

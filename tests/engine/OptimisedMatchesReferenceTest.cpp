@@ -35,6 +35,10 @@ const EngineParameters longDark = make (85, 600, 0, 0, 2000, 40, 0, 1, 1, 6);
 const EngineParameters shortBright = make (5, 150, 1, 1, 5, 0.01f, 0, 0, 0.5f, -24);
 const EngineParameters tinySirap = make (40, 400, 0.2f, 0.3f, 300, 0.015f, 0, 0.3f, 0.7f, 3);
 const EngineParameters fullRost = make (60, 500, 0.1f, 1, 50, 3, 1, 0.2f, 0.9f, 6);
+const EngineParameters fullRostWet = make (60, 500, 0.1f, 0, 50, 3, 1, 0.2f, 1, 6);
+const EngineParameters fullRostWetLong = make (85, 150, 0, 0, 2000, 40, 1, 1, 1, 6);
+// Full dry and wet at +6 dB, pre-delays of whole samples at 48 kHz.
+const EngineParameters loudestMix = make (29, 220, 0.4f, 1, 2000, 12, 0, 0.5f, 0.5f, 6);
 
 uint32_t bits (float x)
 {
@@ -94,6 +98,34 @@ Signal burst (size_t n)
     return s;
 }
 
+// Inputs at the engine's input bound, each run of them the sign pattern that
+// drives the 150 Hz high-pass to its worst-case peak (the signs of its impulse
+// response, reversed), on both sides alike, then opposed, then alone.
+Signal worstCaseAtInputBound (size_t n, float sampleRate)
+{
+    const size_t length = static_cast<size_t> (sampleRate * 0.05f);
+    StateVariableFilter stages[2];
+    for (auto& stage : stages)
+        stage.setup (150.0f, 1.4142135f, sampleRate);
+    std::vector<float> response (length);
+    for (size_t i = 0; i < length; ++i)
+        response[i] = highPass4 (stages, i == 0 ? 1.0f : 0.0f);
+
+    const float bound = TunnelEngine::maxInputMagnitude;
+    Signal s { std::vector<float> (n, 0.0f), std::vector<float> (n, 0.0f) };
+    for (size_t start = 0, run = 0; start + length <= n; start += 2 * length, ++run)
+    {
+        const float rightFactor = run % 3 == 0 ? 1.0f : (run % 3 == 1 ? -1.0f : 0.0f);
+        for (size_t j = 0; j < length; ++j)
+        {
+            const float x = response[length - 1 - j] < 0.0f ? -bound : bound;
+            s.left[start + j] = x;
+            s.right[start + j] = rightFactor * x;
+        }
+    }
+    return s;
+}
+
 struct Case
 {
     std::string name;
@@ -102,6 +134,7 @@ struct Case
     // Parameters for a block, by block index: changes take effect mid-stream.
     std::function<EngineParameters (size_t)> paramsForBlock;
     bool rostEverActive;
+    float rostTolerance = 3.0e-6f;
 };
 
 std::function<EngineParameters (size_t)> constant (const EngineParameters& p)
@@ -166,10 +199,18 @@ void expectSameSignalMemory (const TunnelEngine& e, const reference::ReferenceTu
 }
 
 // Runs both engines as the processor does. Without rost every output sample
-// and meter must be bit-identical; with rost the outputs may differ by the
-// rounding of the shaper's tanh: 2 ulp of tanh, times the shaper's slope
-// correction 1 / ((1 - t0^2) D) of up to about 1.8, the DC blocker and an
-// output gain of up to 2, stays below 3e-6.
+// and meter must be bit-identical. With rost the outputs differ by what the
+// shaper's tanh leaves: within 2 ulp of the standard one, which the slope
+// correction 1 / ((1 - t0^2) D) (up to about 1.8) and an output gain of up to
+// 2 make about 4e-7 at the output. The rost DC blocker then keeps each
+// difference, and the rounding differences that follow from it, in its
+// feedback for about 1 / (1 - R) samples (382 at 48 kHz), so through loud
+// passages they add up, and no fixed bound holds for every input. The ordinary
+// cases stay below 2e-6 (1.8e-6 in "rost switching on and off"), within the
+// tolerance of 3e-6. The harshest found is rost at 1 and niva at +6 dB, fully
+// wet and unducked, with loud bursts while the settings switch at 48 kHz: its
+// case below reaches 6.4e-6, forty other loud signals of the same kind up to
+// 1.05e-5 (-100 dB), and it is held to 1.5e-5.
 void runBoth (const Case& c)
 {
     SCOPED_TRACE (c.name);
@@ -181,7 +222,7 @@ void runBoth (const Case& c)
     ref.setParameters (first);
     ref.prepare (c.sampleRate);
 
-    const float tolerance = c.rostEverActive ? 3.0e-6f : 0.0f;
+    const float tolerance = c.rostEverActive ? c.rostTolerance : 0.0f;
     const size_t n = c.input.left.size();
     size_t differing = 0;
     float largest = 0.0f;
@@ -252,6 +293,12 @@ TEST (OptimisedMatchesReference, WithoutRostEverySampleIsBitIdentical)
           switching ({ shortBright, longDark, noRost }, 5), false },
         { "pipes at their 2-sample minimum, 1 kHz", 1000, noise (20000, 0.5f, 5u),
           switching ({ shortBright, noRost }, 3), false },
+        // The engine limits its input only beyond this bound: up to it, it is
+        // the plain arithmetic, which stays finite.
+        { "worst case at the input bound, 48 kHz", 48000, worstCaseAtInputBound (seconds * 48000, 48000),
+          constant (loudestMix), false },
+        { "worst case at the input bound, 1 kHz", 1000, worstCaseAtInputBound (20000, 1000),
+          switching ({ loudestMix, shortBright }, 3), false },
     };
     for (const auto& c : cases)
         runBoth (c);
@@ -268,6 +315,8 @@ TEST (OptimisedMatchesReference, WithRostOutputStaysWithinRoundingAndNetworkIsBi
         // rost fades in and out: the shaper and its DC blockers start and stop.
         { "rost switching on and off, 48 kHz", 48000, noise (seconds * 48000, 0.4f, 13u),
           switching ({ noRost, rostgrop, longDark, fullRost, tinySirap }, 9), true },
+        { "full rost at +6 dB, fully wet, loud bursts, switching, 48 kHz", 48000, burst (2 * seconds * 48000),
+          switching ({ fullRostWet, fullRostWetLong, rostgrop }, 2), true, 1.5e-5f },
     };
     for (const auto& c : cases)
         runBoth (c);

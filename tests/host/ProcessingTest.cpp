@@ -107,6 +107,11 @@ TEST_F (Processing, LoudAndNonFiniteInputGivesBoundedFiniteOutput)
     input.setSample (0, 1000, std::numeric_limits<float>::quiet_NaN());
     input.setSample (1, 2000, std::numeric_limits<float>::infinity());
     input.setSample (0, 3000, -std::numeric_limits<float>::infinity());
+    // Finite but huge, as an unstable filter upstream passes on its way to infinity.
+    input.setSample (0, 4000, std::numeric_limits<float>::max());
+    input.setSample (1, 4000, std::numeric_limits<float>::max());
+    input.setSample (0, 5000, std::numeric_limits<float>::max());
+    input.setSample (1, 5000, -std::numeric_limits<float>::max());
 
     const auto output = render (*plugin, input, 2, 512);
     expectHealthy (output);

@@ -289,6 +289,73 @@ TEST (AudioProcessor, NonFiniteInputEntersAsSilenceAndDoesNotLatch)
     EXPECT_TRUE (std::isfinite (processor.wetLevel.load()));
 }
 
+// An unstable filter upstream passes through huge finite values on its way to
+// infinity. One such sample inside noise, followed by seconds of ordinary
+// input, must leave every output sample finite and within +-1, whichever
+// channels carry it and whatever the settings.
+TEST (AudioProcessor, HugeFiniteInputNeverLatchesTheOutput)
+{
+    struct Placement
+    {
+        const char* name;
+        float leftFactor, rightFactor;
+        bool monoInput;
+    };
+    const Placement placements[] = {
+        { "both channels", 1.0f, 1.0f, false },
+        { "opposite signs", 1.0f, -1.0f, false },
+        { "left only", 1.0f, 0.0f, false },
+        { "right only", 0.0f, 1.0f, false },
+        { "mono input", 1.0f, 0.0f, true },
+    };
+    enum class Settings { program0, allMinimum, allMaximum };
+    const float magnitudes[] = { 1.0e30f, 1.0e37f, 1.7e38f, std::numeric_limits<float>::max() };
+
+    constexpr int blockSize = 512;
+    constexpr int blocks = 220;  // about 2.3 s at 48 kHz
+    constexpr int hugeBlock = 20;
+
+    for (const auto settings : { Settings::program0, Settings::allMinimum, Settings::allMaximum })
+        for (const auto& placement : placements)
+            for (const float magnitude : magnitudes)
+                for (const float sign : { 1.0f, -1.0f })
+                {
+                    const float huge = sign * magnitude;
+                    SCOPED_TRACE (testing::Message() << placement.name << ", " << huge << ", settings "
+                                                     << static_cast<int> (settings));
+                    DravlinProcessor processor;
+                    useLayout (processor, placement.monoInput ? mono : stereo, stereo);
+                    if (settings != Settings::program0)
+                        for (const auto* id : ParameterIds::all)
+                            processor.parameterTree.getParameter (id)->setValueNotifyingHost (
+                                settings == Settings::allMinimum ? 0.0f : 1.0f);
+                    processor.prepareToPlay (sampleRate, blockSize);
+
+                    juce::AudioBuffer<float> buffer (2, blockSize);
+                    for (int block = 0; block < blocks; ++block)
+                    {
+                        buffer = bufferOf (noise (blockSize, 2 * block), noise (blockSize, 2 * block + 1));
+                        if (block == hugeBlock)
+                        {
+                            buffer.setSample (0, 100, placement.leftFactor * huge);
+                            buffer.setSample (1, 100, placement.rightFactor * huge);
+                        }
+                        process (processor, buffer);
+
+                        for (int ch = 0; ch < 2; ++ch)
+                            for (int i = 0; i < blockSize; ++i)
+                            {
+                                const float y = buffer.getSample (ch, i);
+                                ASSERT_TRUE (std::isfinite (y) && std::abs (y) <= 1.0f)
+                                    << y << " in block " << block << ", channel " << ch << ", sample " << i;
+                            }
+                    }
+                    EXPECT_TRUE (std::isfinite (processor.inputLevel.load()));
+                    EXPECT_TRUE (std::isfinite (processor.wetLevel.load()));
+                    EXPECT_TRUE (std::isfinite (processor.duckGain.load()));
+                }
+}
+
 TEST (AudioProcessor, BlocksLongerThanPreparedStillProcessCorrectly)
 {
     DravlinProcessor processor;
