@@ -67,20 +67,22 @@ public:
     float meterRelease = 0.999f;
 
     // Largest input magnitude the engine takes as it is (+720 dBFS); a larger
-    // finite sample, or an infinity, enters as this bound with its sign. Up to
-    // here the arithmetic cannot overflow: for any input within the bound, the
+    // finite sample, or an infinity, enters as this bound with its sign (the
+    // processor has already turned NaN into silence). Up to here the
+    // arithmetic cannot overflow: for any input within the bound, the
     // crossover's largest worst-case gain from an input to any value it works
-    // out (its states, band and low outputs, and the pre-delay's interpolation
-    // step between two high-passed samples) is 3.5 at any sample rate from
-    // 400 Hz up (7.2 below that); the mix before the soft clipper is at most
-    // the output gain 2 x (4.1 x input + a wet signal that the saturated pipes
-    // keep to a few units), and the soft clipper's tanh argument ten times
-    // that: about 8.2e37, a quarter of the largest float. Unbounded, one sample
-    // above 2^127 (1.7e38) on both channels overflows the sum of the two
-    // inputs, and the low band's filter states turn to NaN; one above about
-    // 3.3e38 on either channel overflows a pre-delay's interpolation step
-    // b - a, and at a whole-sample delay infinity x 0 writes a NaN into the
-    // pipes. Either would keep the output NaN until the next prepare().
+    // out (its states, band and low outputs) is 3.5 at any sample rate from
+    // 400 Hz up (7.2 below that), and a pre-delay's interpolation step b - a
+    // spans at most two high-passed samples, under 7 x input; the mix before the
+    // soft clipper is at most the output gain 2 x (4.1 x input + a wet signal
+    // that the saturated pipes keep to a few units), and the soft clipper's
+    // tanh argument ten times that: about 8.2e37, a quarter of the largest
+    // float. Unbounded, two inputs of one sign whose sum passes the largest
+    // float (each from 2^127 up) overflow that sum, and the low band's filter
+    // states turn to NaN; one sample near the largest float on either channel
+    // (from about 3.3e38 at 48 kHz) can overflow a pre-delay's b - a, and at a
+    // whole-sample delay infinity x 0 writes a NaN into the pipes. Either would
+    // keep the output NaN until the next prepare().
     static constexpr float maxInputMagnitude = 1.0e36f;
 
     // Longest delay each line must hold, in seconds.

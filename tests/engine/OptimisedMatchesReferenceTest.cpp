@@ -2,9 +2,9 @@
 // uses its own tanh for the rost shaper. These tests run it side by side with
 // the plain scalar engine it was derived from (reference/ReferenceTunnelEngine.h)
 // and require the same sound: bit-identical output, meters and signal memory
-// wherever the rost shaper is off, and the same to within a few float steps
+// wherever the rost shaper is off, and the same to within a few millionths
 // where it is on (the only place an approximated function is used, and one
-// that feeds nothing back).
+// that feeds nothing back into the pipes).
 
 #include "engine/TunnelEngine.h"
 #include "reference/ReferenceTunnelEngine.h"
@@ -37,8 +37,8 @@ const EngineParameters tinySirap = make (40, 400, 0.2f, 0.3f, 300, 0.015f, 0, 0.
 const EngineParameters fullRost = make (60, 500, 0.1f, 1, 50, 3, 1, 0.2f, 0.9f, 6);
 const EngineParameters fullRostWet = make (60, 500, 0.1f, 0, 50, 3, 1, 0.2f, 1, 6);
 const EngineParameters fullRostWetLong = make (85, 150, 0, 0, 2000, 40, 1, 1, 1, 6);
-// Full dry and wet at +6 dB, pre-delays of whole samples at 48 kHz.
-const EngineParameters loudestMix = make (29, 220, 0.4f, 1, 2000, 12, 0, 0.5f, 0.5f, 6);
+// Full dry and wet at +6 dB with no ducking, pre-delays of whole samples at 48 kHz.
+const EngineParameters loudestMix = make (29, 220, 0.4f, 0, 2000, 12, 0, 0.5f, 0.5f, 6);
 
 uint32_t bits (float x)
 {
@@ -205,11 +205,11 @@ void expectSameSignalMemory (const TunnelEngine& e, const reference::ReferenceTu
 // 2 make about 4e-7 at the output. The rost DC blocker then keeps each
 // difference, and the rounding differences that follow from it, in its
 // feedback for about 1 / (1 - R) samples (382 at 48 kHz), so through loud
-// passages they add up, and no fixed bound holds for every input. The ordinary
+// passages they add up, and no small bound holds for every input. The ordinary
 // cases stay below 2e-6 (1.8e-6 in "rost switching on and off"), within the
 // tolerance of 3e-6. The harshest found is rost at 1 and niva at +6 dB, fully
 // wet and unducked, with loud bursts while the settings switch at 48 kHz: its
-// case below reaches 6.4e-6, forty other loud signals of the same kind up to
+// case below reaches 6.4e-6, other loud signals of the same kind reached up to
 // 1.05e-5 (-100 dB), and it is held to 1.5e-5.
 void runBoth (const Case& c)
 {

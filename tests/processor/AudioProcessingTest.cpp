@@ -292,7 +292,7 @@ TEST (AudioProcessor, NonFiniteInputEntersAsSilenceAndDoesNotLatch)
 // An unstable filter upstream passes through huge finite values on its way to
 // infinity. One such sample inside noise, followed by seconds of ordinary
 // input, must leave every output sample finite and within +-1, whichever
-// channels carry it and whatever the settings.
+// channels carry it, at program 0 and with every parameter at either end.
 TEST (AudioProcessor, HugeFiniteInputNeverLatchesTheOutput)
 {
     struct Placement
@@ -309,7 +309,8 @@ TEST (AudioProcessor, HugeFiniteInputNeverLatchesTheOutput)
         { "mono input", 1.0f, 0.0f, true },
     };
     enum class Settings { program0, allMinimum, allMaximum };
-    const float magnitudes[] = { 1.0e30f, 1.0e37f, 1.7e38f, std::numeric_limits<float>::max() };
+    // 2^127 on both channels is the smallest pair whose sum overflows.
+    const float magnitudes[] = { 1.0e30f, 1.0e37f, 1.7e38f, 0x1p127f, std::numeric_limits<float>::max() };
 
     constexpr int blockSize = 512;
     constexpr int blocks = 220;  // about 2.3 s at 48 kHz
