@@ -20,6 +20,11 @@
 #   call (a host may hold a lock there that its restart takes), and again
 #   synchronously at the start of the host's next save (a call on its UI
 #   thread), for a host that changed the program inside its own save;
+# - a host sends every value it sets to the edit controller and, in its next
+#   processed block, to the processor, the Program value last. The block that
+#   brings the Program value of a program change the edit controller has
+#   already made skips the values the program set: they are older than the
+#   program (plugin/HostProgramChangeHandoff.h says how, in every order);
 # - the "Program" parameter is not automatable: a program change inside the
 #   audio stream never reaches the processor;
 # - the factory's class-info calls check the index the host passes.

@@ -35,7 +35,7 @@ for kind in "${kinds[@]}"; do
         -DCMAKE_MODULE_LINKER_FLAGS="$flags" \
         -DDRAVLIN_BUILD_BENCH=OFF
     cmake --build "$build_dir" --parallel "$(nproc)" \
-        --target engine_tests processor_tests editor_tests host_tests
+        --target engine_tests plugin_tests processor_tests editor_tests host_tests
 
     echo "== $kind: running the tests"
     export ASAN_OPTIONS="abort_on_error=0:halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=0:strict_init_order=1"

@@ -3,16 +3,8 @@
 // program list that the controller describes, read through the VST3 SDK's own
 // interfaces.
 
-#include "HostFixture.h"
+#include "Vst3TestHost.h"
 
-#include "pluginterfaces/base/ipluginbase.h"
-#include "pluginterfaces/vst/ivstaudioprocessor.h"
-#include "pluginterfaces/vst/ivsteditcontroller.h"
-#include "pluginterfaces/vst/ivstmessage.h"
-#include "pluginterfaces/vst/ivstunits.h"
-#include "pluginterfaces/vst/vsttypes.h"
-
-#include <array>
 #include <cstring>
 #include <iterator>
 
@@ -20,21 +12,6 @@ namespace dravlin::host
 {
 namespace
 {
-using ClassId = std::array<unsigned char, 16>;
-
-// The class IDs are made from four 32-bit words: two fixed ones, then the
-// manufacturer code 'Zvtr' and the plug-in code 'Drvq'. Windows keeps them
-// in COM order (first word little-endian, the halves of the second swapped),
-// every other platform in plain big-endian order; a saved project finds the
-// plug-in again only if these bytes never change.
-#if JUCE_WINDOWS
-constexpr ClassId componentId  { 0x01, 0xEF, 0xCD, 0xAB, 0x82, 0x91, 0xEB, 0xFA, 'Z', 'v', 't', 'r', 'D', 'r', 'v', 'q' };
-constexpr ClassId controllerId { 0x01, 0xEF, 0xCD, 0xAB, 0x34, 0x12, 0xCD, 0xAB, 'Z', 'v', 't', 'r', 'D', 'r', 'v', 'q' };
-#else
-constexpr ClassId componentId  { 0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB, 'Z', 'v', 't', 'r', 'D', 'r', 'v', 'q' };
-constexpr ClassId controllerId { 0xAB, 0xCD, 0xEF, 0x01, 0x12, 0x34, 0xAB, 0xCD, 'Z', 'v', 't', 'r', 'D', 'r', 'v', 'q' };
-#endif
-
 struct ExpectedClass
 {
     ClassId id;
@@ -65,152 +42,6 @@ std::string hex (const ClassId& id)
     return juce::String::toHexString (id.data(), (int) id.size()).toStdString();
 }
 
-// Opens the module the way a host does: load, module entry, GetPluginFactory;
-// and the reverse on destruction.
-class OpenedModule
-{
-public:
-    OpenedModule()
-    {
-        // JUCE's own host keeps the module loaded too, so that closing this
-        // handle never unloads it under the other tests.
-        scannedDescriptions();
-
-        if (! library.open (moduleBinary().getFullPathName()))
-            return;
-
-       #if JUCE_WINDOWS
-        using Entry = bool (*)();
-        auto entry = reinterpret_cast<Entry> (library.getFunction ("InitDll"));
-        entered = entry != nullptr && entry();
-       #else
-        using Entry = bool (*) (void*);
-        auto entry = reinterpret_cast<Entry> (library.getFunction ("ModuleEntry"));
-        entered = entry != nullptr && entry (library.getNativeHandle());
-       #endif
-
-        using GetFactory = Steinberg::IPluginFactory* (PLUGIN_API*)();
-
-        if (auto getFactory = reinterpret_cast<GetFactory> (library.getFunction ("GetPluginFactory")))
-            factory = getFactory();
-    }
-
-    ~OpenedModule()
-    {
-        if (factory != nullptr)
-            factory->release();
-
-        if (entered)
-        {
-           #if JUCE_WINDOWS
-            if (auto exit = reinterpret_cast<bool (*)()> (library.getFunction ("ExitDll")))
-                exit();
-           #else
-            if (auto exit = reinterpret_cast<bool (*)()> (library.getFunction ("ModuleExit")))
-                exit();
-           #endif
-        }
-
-        library.close();
-    }
-
-    template <typename Interface>
-    Interface* query (const Steinberg::TUID iid) const
-    {
-        void* result = nullptr;
-
-        if (factory == nullptr || factory->queryInterface (iid, &result) != Steinberg::kResultOk)
-            return nullptr;
-
-        return static_cast<Interface*> (result);
-    }
-
-    juce::DynamicLibrary library;
-    bool entered = false;
-    Steinberg::IPluginFactory* factory = nullptr;
-};
-
-template <typename Interface>
-struct Released
-{
-    void operator() (Interface* p) const { if (p != nullptr) p->release(); }
-};
-
-template <typename Interface>
-using Owned = std::unique_ptr<Interface, Released<Interface>>;
-
-template <typename Interface>
-Owned<Interface> queryOwned (Steinberg::FUnknown* object, const Steinberg::TUID iid)
-{
-    void* result = nullptr;
-
-    if (object == nullptr || object->queryInterface (iid, &result) != Steinberg::kResultOk)
-        return {};
-
-    return Owned<Interface> (static_cast<Interface*> (result));
-}
-
-// A component and its controller, created, initialised and connected to each
-// other as a host does, with no host context; the reverse on destruction.
-class ConnectedPair
-{
-public:
-    explicit ConnectedPair (const OpenedModule& module)
-    {
-        component.reset (create<Steinberg::Vst::IComponent> (module, componentId, Steinberg::Vst::IComponent_iid));
-        controller.reset (create<Steinberg::Vst::IEditController> (module, controllerId, Steinberg::Vst::IEditController_iid));
-
-        if (component == nullptr || controller == nullptr)
-            return;
-
-        componentReady = component->initialize (nullptr) == Steinberg::kResultOk;
-        controllerReady = controller->initialize (nullptr) == Steinberg::kResultOk;
-
-        componentPoint = queryOwned<Steinberg::Vst::IConnectionPoint> (component.get(), Steinberg::Vst::IConnectionPoint_iid);
-        controllerPoint = queryOwned<Steinberg::Vst::IConnectionPoint> (controller.get(), Steinberg::Vst::IConnectionPoint_iid);
-
-        if (componentReady && controllerReady && componentPoint != nullptr && controllerPoint != nullptr)
-            connected = componentPoint->connect (controllerPoint.get()) == Steinberg::kResultOk
-                     && controllerPoint->connect (componentPoint.get()) == Steinberg::kResultOk;
-    }
-
-    ~ConnectedPair()
-    {
-        if (connected)
-        {
-            controllerPoint->disconnect (componentPoint.get());
-            componentPoint->disconnect (controllerPoint.get());
-        }
-
-        controllerPoint.reset();
-        componentPoint.reset();
-
-        if (controllerReady)
-            controller->terminate();
-
-        if (componentReady)
-            component->terminate();
-    }
-
-    Owned<Steinberg::Vst::IComponent> component;
-    Owned<Steinberg::Vst::IEditController> controller;
-    Owned<Steinberg::Vst::IConnectionPoint> componentPoint, controllerPoint;
-    bool componentReady = false, controllerReady = false, connected = false;
-
-private:
-    template <typename Interface>
-    static Interface* create (const OpenedModule& module, const ClassId& cid, const Steinberg::TUID iid)
-    {
-        void* object = nullptr;
-
-        if (module.factory == nullptr
-            || module.factory->createInstance (reinterpret_cast<Steinberg::FIDString> (cid.data()),
-                                               reinterpret_cast<Steinberg::FIDString> (iid), &object) != Steinberg::kResultOk)
-            return nullptr;
-
-        return static_cast<Interface*> (object);
-    }
-};
 } // namespace
 
 TEST (ModuleFactory, EntryPointsAndFactoryInformation)

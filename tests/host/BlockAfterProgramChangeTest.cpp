@@ -1,0 +1,268 @@
+// A host sends every value it sets twice: to the edit controller, and in its
+// next processed block to the processor, the "Program" value after the
+// others. When the edit controller takes that Program value as a program
+// change before the block arrives, the block still brings the values set
+// before it. Replayed here call by call through the VST3 interfaces, in each
+// order the two paths and the host's re-read can take: what the edit
+// controller holds, what the host reads back, what a save writes and what
+// plays must all be what the host's order of calls makes them.
+
+#include "Vst3TestHost.h"
+
+#include "public.sdk/source/common/memorystream.h"
+
+namespace dravlin::host
+{
+namespace
+{
+constexpr int numPrograms = 40;
+constexpr int startProgram = 36;
+constexpr int blockSize = 512;
+
+double programValue (int program)
+{
+    return (double) program / (double) (numPrograms - 1);
+}
+
+// A component and edit controller set up and processing as a host has them.
+class RawInstance
+{
+public:
+    explicit RawInstance (const OpenedModule& module) : pair (module)
+    {
+        if (! pair.connected)
+            return;
+
+        pair.controller->setComponentHandler (&handler);
+        processor = queryOwned<Steinberg::Vst::IAudioProcessor> (pair.component.get(), Steinberg::Vst::IAudioProcessor_iid);
+
+        for (Steinberg::int32 i = 0; i < pair.controller->getParameterCount(); ++i)
+        {
+            Steinberg::Vst::ParameterInfo info {};
+            pair.controller->getParameterInfo (i, info);
+            const auto title = juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (info.title)));
+
+            if ((info.flags & Steinberg::Vst::ParameterInfo::kIsProgramChange) != 0)
+                programId = info.id;
+            else if (const auto index = pluginParameterNames().indexOf (title); index >= 0)
+                ids[(size_t) index] = info.id;
+        }
+
+        Steinberg::Vst::ProcessSetup setup { Steinberg::Vst::kRealtime, Steinberg::Vst::kSample32, blockSize, 48000.0 };
+        ready = processor != nullptr
+             && processor->setupProcessing (setup) == Steinberg::kResultOk
+             && pair.component->activateBus (Steinberg::Vst::kAudio, Steinberg::Vst::kInput, 0, true) == Steinberg::kResultOk
+             && pair.component->activateBus (Steinberg::Vst::kAudio, Steinberg::Vst::kOutput, 0, true) == Steinberg::kResultOk
+             && start();
+    }
+
+    ~RawInstance()
+    {
+        if (ready)
+            stop();
+
+        if (pair.controller != nullptr)
+            pair.controller->setComponentHandler (nullptr);
+    }
+
+    bool start()
+    {
+        return pair.component->setActive (true) == Steinberg::kResultOk
+            && processor->setProcessing (true) == Steinberg::kResultOk;
+    }
+
+    void stop()
+    {
+        processor->setProcessing (false);
+        pair.component->setActive (false);
+    }
+
+    // One block of the given input (or silence) carrying the given changes.
+    juce::AudioBuffer<float> process (BlockParameterChanges& changes, const juce::AudioBuffer<float>* input = nullptr,
+                                      int startSample = 0)
+    {
+        juce::AudioBuffer<float> in (2, blockSize), out (2, blockSize);
+        in.clear();
+        out.clear();
+
+        if (input != nullptr)
+            for (int ch = 0; ch < 2; ++ch)
+                in.copyFrom (ch, 0, *input, ch, startSample, blockSize);
+
+        float* inChannels[] { in.getWritePointer (0), in.getWritePointer (1) };
+        float* outChannels[] { out.getWritePointer (0), out.getWritePointer (1) };
+        Steinberg::Vst::AudioBusBuffers inBus {}, outBus {};
+        inBus.numChannels = outBus.numChannels = 2;
+        inBus.channelBuffers32 = inChannels;
+        outBus.channelBuffers32 = outChannels;
+
+        BlockParameterChanges outputChanges;
+        Steinberg::Vst::ProcessData data;
+        data.processMode = Steinberg::Vst::kRealtime;
+        data.symbolicSampleSize = Steinberg::Vst::kSample32;
+        data.numSamples = blockSize;
+        data.numInputs = 1;
+        data.numOutputs = 1;
+        data.inputs = &inBus;
+        data.outputs = &outBus;
+        data.inputParameterChanges = &changes;
+        data.outputParameterChanges = &outputChanges;
+        processor->process (data);
+        return out;
+    }
+
+    // What the plug-in plays for `input`, from a fresh start with its current values.
+    juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input)
+    {
+        stop();
+        start();
+        juce::AudioBuffer<float> output (2, input.getNumSamples());
+
+        for (int i = 0; i + blockSize <= input.getNumSamples(); i += blockSize)
+        {
+            BlockParameterChanges none;
+            const auto block = process (none, &input, i);
+
+            for (int ch = 0; ch < 2; ++ch)
+                output.copyFrom (ch, i, block, ch, 0, blockSize);
+        }
+
+        return output;
+    }
+
+    std::array<double, 11> controllerValues() const
+    {
+        std::array<double, 11> values {};
+
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = pair.controller->getParamNormalized (ids[i]);
+
+        return values;
+    }
+
+    juce::MemoryBlock save()
+    {
+        Steinberg::MemoryStream stream;
+        pair.component->getState (&stream);
+        return { stream.getData(), (size_t) stream.getSize() };
+    }
+
+    ConnectedPair pair;
+    CountingComponentHandler handler;
+    Owned<Steinberg::Vst::IAudioProcessor> processor;
+    std::array<Steinberg::Vst::ParamID, 11> ids {};
+    Steinberg::Vst::ParamID programId = 0;
+    bool ready = false;
+};
+
+enum class Step { controller, block, reread };
+
+struct Order
+{
+    const char* name;
+    int program;                  // the program the host chooses
+    std::array<Step, 3> steps;
+};
+
+// Values the host set for the eleven parameters just before it chose the program.
+std::array<double, 11> olderValues()
+{
+    juce::Random random (2);
+    std::array<double, 11> values {};
+
+    for (auto& v : values)
+        v = random.nextFloat();
+
+    return values;
+}
+} // namespace
+
+TEST (BlockAfterProgramChange, TheHostsOrderOfCallsDecidesWhatPlays)
+{
+    OpenedModule module;
+    ASSERT_NE (module.factory, nullptr);
+
+    const Order orders[] {
+        { "another program: controller, block, re-read", 8,            { Step::controller, Step::block, Step::reread } },
+        { "another program: controller, re-read, block", 8,            { Step::controller, Step::reread, Step::block } },
+        { "another program: block, controller, re-read", 8,            { Step::block, Step::controller, Step::reread } },
+        { "the current program: controller, block, re-read", startProgram, { Step::controller, Step::block, Step::reread } },
+        { "the current program: controller, re-read, block", startProgram, { Step::controller, Step::reread, Step::block } },
+        { "the current program: block, controller, re-read", startProgram, { Step::block, Step::controller, Step::reread } },
+    };
+
+    const auto older = olderValues();
+    const auto input = makeTestSignal (2, 24 * blockSize, 48000.0);
+
+    for (const auto& order : orders)
+    {
+        SCOPED_TRACE (order.name);
+        RawInstance plugin (module);
+        ASSERT_TRUE (plugin.ready);
+
+        // The host chose the start program earlier; both paths have seen it.
+        plugin.pair.controller->setParamNormalized (plugin.programId, programValue (startProgram));
+        BlockParameterChanges chosen;
+        chosen.add (plugin.programId, programValue (startProgram));
+        plugin.process (chosen);
+
+        // Then it sets every value, and chooses the program; what it holds for
+        // the next block is replaced by what it reads back at a re-read.
+        auto hostValues = older;
+
+        for (const auto step : order.steps)
+        {
+            if (step == Step::controller)
+            {
+                for (size_t i = 0; i < older.size(); ++i)
+                    plugin.pair.controller->setParamNormalized (plugin.ids[i], older[i]);
+
+                plugin.pair.controller->setParamNormalized (plugin.programId, programValue (order.program));
+            }
+            else if (step == Step::reread)
+            {
+                hostValues = plugin.controllerValues();
+            }
+            else
+            {
+                BlockParameterChanges block;
+
+                for (size_t i = 0; i < hostValues.size(); ++i)
+                    block.add (plugin.ids[i], hostValues[i]);
+
+                block.add (plugin.programId, programValue (order.program));
+                plugin.process (block);
+            }
+        }
+
+        // The same outcome set straight: the program chosen once, then the
+        // values the program leaves as the host set them (a program that was
+        // already current leaves them all).
+        RawInstance expected (module);
+        ASSERT_TRUE (expected.ready);
+        expected.pair.controller->setParamNormalized (expected.programId, programValue (order.program));
+
+        for (size_t i = 0; i < older.size(); ++i)
+            if (order.program == startProgram || i == 10)  // nivå is never part of a program
+                expected.pair.controller->setParamNormalized (expected.ids[i], older[i]);
+
+        const auto expectedValues = expected.controllerValues();
+        const auto controllerValues = plugin.controllerValues();
+
+        for (size_t i = 0; i < expectedValues.size(); ++i)
+        {
+            EXPECT_NEAR (controllerValues[i], expectedValues[i], 1.0e-9) << "the edit controller holds " << pluginParameterIds[i];
+            EXPECT_NEAR (hostValues[i], expectedValues[i], 1.0e-9) << "the host reads back " << pluginParameterIds[i];
+        }
+
+        EXPECT_EQ (plugin.save(), expected.save()) << "the saved state differs";
+
+        const auto played = plugin.render (input);
+        const auto wanted = expected.render (input);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                ASSERT_EQ (played.getSample (ch, i), wanted.getSample (ch, i)) << "channel " << ch << ", sample " << i;
+    }
+}
+} // namespace dravlin::host
