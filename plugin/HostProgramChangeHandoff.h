@@ -19,21 +19,25 @@
 //   values it holds for them are older than the program;
 // - a block that brought the Program value before the edit controller took it
 //   has already been overtaken by the change, so nothing is left pending;
-// - a block processed while the change is being applied may write its older
-//   values in between the program's, so the change is applied again;
+// - a change waits for a block that is writing its values to finish, and is
+//   applied again if a block wrote values while it was being applied;
 // - a value the host sends the edit controller after the change is newer than
 //   the program: it releases the mark, and the block's value for it stands.
-// The audio thread never waits: it does one compare-and-swap per block that
-// brings parameter changes, and reads one atomic per value.
+// The audio thread never waits: a block that brings parameter changes does
+// two atomic increments and one compare-and-swap, and reads one atomic per
+// value. Only the edit controller's side waits, for a block's writes.
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 class HostProgramChangeHandoff
 {
 public:
+    static_assert (std::atomic<std::uint64_t>::is_always_lock_free, "the audio thread must not take a lock");
+
     explicit HostProgramChangeHandoff (int numParameters)
         : numMarks (numParameters > 0 ? numParameters : 0),
           marks (std::make_unique<std::atomic<std::uint32_t>[]> ((size_t) numMarks))
@@ -59,40 +63,45 @@ public:
 
         for (;;)
         {
+            // A block that began before the change (one that brought the
+            // Program value included) must have written its values first.
+            const auto writesBefore = waitForBlockWrites();
             apply();
+            bool applyAgain = blockWrites.load() != writesBefore;
 
             for (auto s = state.load();;)
             {
-                if ((s & ~blockFlags) != changing)
-                    return;  // a restore came in between, and stands
-
                 overtaken = overtaken || (s & carriedDuring) != 0;
+                applyAgain = applyAgain || (s & interfered) != 0;
 
-                if ((s & blockFlags) == 0)
+                if (applyAgain)
                 {
-                    if (state.compare_exchange_weak (s, overtaken ? none : pack (Kind::pending, program, generation)))
-                        return;
+                    if (state.compare_exchange_weak (s, changing))
+                        break;  // a block wrote values meanwhile: apply the change again
                 }
-                else if (state.compare_exchange_weak (s, changing))
+                else if (state.compare_exchange_weak (s, overtaken ? none : pack (Kind::pending, program, generation)))
                 {
-                    break;  // a block was processed meanwhile: apply the change again
+                    return;
                 }
             }
         }
     }
 
-    // The host sent a Program value that names the current program: it changes
-    // nothing, and nothing is pending any more.
+    // The host sent a Program value that names the current program. A block
+    // that brought it is matched now. A change still waiting for its block
+    // keeps waiting: the block still holds the values set before it.
     void hostChoseCurrentProgram()
     {
         const std::scoped_lock lock (changeLock);
-        state.store (none);
+        clearUnless (Kind::pending);
     }
 
-    // A restored state ends any change still waiting for its block.
+    // A restored state ends a change still waiting for its block, and what a
+    // block brought before it. A change being applied meanwhile stays pending:
+    // its block's older values are older than the restore too.
     void forget() noexcept
     {
-        state.store (none);
+        clearUnless (Kind::changing);
     }
 
     void markSetByProgramChange (int parameterIndex) noexcept
@@ -112,10 +121,13 @@ public:
     // Audio thread.
 
     // Called once for a block that brings parameter changes, with the program
-    // its Program value names (or -1 if it brings none). Returns the generation
-    // whose marked parameters the block skips, or 0 to skip nothing.
+    // its Program value names (or -1 if it brings none), before it writes its
+    // values; endBlock once they are written. Returns the generation whose
+    // marked parameters the block skips, or 0 to skip nothing.
     std::uint32_t beginBlock (int programInBlock) noexcept
     {
+        blockWrites.fetch_add (1);
+
         for (auto s = state.load();;)
         {
             std::uint64_t next = s;
@@ -143,6 +155,14 @@ public:
         }
     }
 
+    void endBlock() noexcept
+    {
+        blockWrites.fetch_add (1);
+    }
+
+    // Whether a change is being applied on some thread now.
+    bool isChanging() const noexcept { return kindOf (state.load()) == Kind::changing; }
+
     bool skips (std::uint32_t generation, int parameterIndex) const noexcept
     {
         return generation != 0 && isIndex (parameterIndex) && marks[(size_t) parameterIndex].load() == generation;
@@ -156,7 +176,6 @@ private:
     static constexpr std::uint64_t none = 0;
     static constexpr std::uint64_t interfered = 4;      // a block was processed during the change
     static constexpr std::uint64_t carriedDuring = 8;   // ... and it brought the change's Program value
-    static constexpr std::uint64_t blockFlags = interfered | carriedDuring;
 
     static constexpr std::uint64_t pack (Kind kind, int program, std::uint32_t generation) noexcept
     {
@@ -171,6 +190,27 @@ private:
 
     bool isIndex (int parameterIndex) const noexcept { return parameterIndex >= 0 && parameterIndex < numMarks; }
 
+    void clearUnless (Kind kept) noexcept
+    {
+        for (auto s = state.load(); s != none && kindOf (s) != kept;)
+            if (state.compare_exchange_weak (s, none))
+                return;
+    }
+
+    // Odd while a block is writing its values; returns the count once even.
+    std::uint64_t waitForBlockWrites() const
+    {
+        for (;;)
+        {
+            const auto writes = blockWrites.load();
+
+            if ((writes & 1) == 0)
+                return writes;
+
+            std::this_thread::yield();
+        }
+    }
+
     std::uint32_t nextGeneration() noexcept
     {
         if (++lastGeneration == 0)  // 0 marks nothing
@@ -182,6 +222,7 @@ private:
     const int numMarks;
     std::unique_ptr<std::atomic<std::uint32_t>[]> marks;  // generation of the change that set each parameter
     std::atomic<std::uint64_t> state { none };
+    std::atomic<std::uint64_t> blockWrites { 0 };  // counts each block's start and end
     std::atomic<std::uint32_t> changingGeneration { 0 };
     std::uint32_t lastGeneration = 0;  // guarded by changeLock
 

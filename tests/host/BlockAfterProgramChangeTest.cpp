@@ -3,13 +3,18 @@
 // others. When the edit controller takes that Program value as a program
 // change before the block arrives, the block still brings the values set
 // before it. Replayed here call by call through the VST3 interfaces, in each
-// order the two paths and the host's re-read can take: what the edit
-// controller holds, what the host reads back, what a save writes and what
-// plays must all be what the host's order of calls makes them.
+// order the two paths and the host's re-read can take, with the transport
+// stopped and playing (when the edit controller leaves the processor's values
+// to the blocks): what the edit controller holds, what the host reads back,
+// what a save writes and what plays must all be what the host's order of
+// calls makes them.
 
 #include "Vst3TestHost.h"
 
 #include "public.sdk/source/common/memorystream.h"
+
+#include <string>
+#include <vector>
 
 namespace dravlin::host
 {
@@ -77,9 +82,10 @@ public:
         pair.component->setActive (false);
     }
 
-    // One block of the given input (or silence) carrying the given changes.
-    juce::AudioBuffer<float> process (BlockParameterChanges& changes, const juce::AudioBuffer<float>* input = nullptr,
-                                      int startSample = 0)
+    // One block of the given input (or silence) carrying the given changes,
+    // while the transport plays or not.
+    juce::AudioBuffer<float> process (BlockParameterChanges& changes, bool playing = false,
+                                      const juce::AudioBuffer<float>* input = nullptr, int startSample = 0)
     {
         juce::AudioBuffer<float> in (2, blockSize), out (2, blockSize);
         in.clear();
@@ -107,6 +113,14 @@ public:
         data.outputs = &outBus;
         data.inputParameterChanges = &changes;
         data.outputParameterChanges = &outputChanges;
+
+        Steinberg::Vst::ProcessContext context {};
+        context.sampleRate = 48000.0;
+        context.state = Steinberg::Vst::ProcessContext::kPlaying;
+
+        if (playing)
+            data.processContext = &context;
+
         processor->process (data);
         return out;
     }
@@ -121,7 +135,7 @@ public:
         for (int i = 0; i + blockSize <= input.getNumSamples(); i += blockSize)
         {
             BlockParameterChanges none;
-            const auto block = process (none, &input, i);
+            const auto block = process (none, false, &input, i);
 
             for (int ch = 0; ch < 2; ++ch)
                 output.copyFrom (ch, i, block, ch, 0, blockSize);
@@ -155,14 +169,25 @@ public:
     bool ready = false;
 };
 
-enum class Step { controller, block, reread };
+enum class Step
+{
+    controller,      // the edit controller gets the values the host set, then the Program value
+    programAgain,    // ... the Program value once more
+    hostEdit,        // the host sets kondens anew
+    controllerEdit,  // ... and the edit controller gets it
+    block,           // a block brings what the host holds, then the Program value
+    reread           // the host reads every value back
+};
 
 struct Order
 {
     const char* name;
-    int program;                  // the program the host chooses
-    std::array<Step, 3> steps;
+    int program;  // the program the host chooses
+    std::vector<Step> steps;
 };
+
+constexpr size_t edited = 2;  // kondens
+constexpr double editedValue = 0.123;
 
 // Values the host set for the eleven parameters just before it chose the program.
 std::array<double, 11> olderValues()
@@ -182,21 +207,27 @@ TEST (BlockAfterProgramChange, TheHostsOrderOfCallsDecidesWhatPlays)
     OpenedModule module;
     ASSERT_NE (module.factory, nullptr);
 
+    using S = Step;
     const Order orders[] {
-        { "another program: controller, block, re-read", 8,            { Step::controller, Step::block, Step::reread } },
-        { "another program: controller, re-read, block", 8,            { Step::controller, Step::reread, Step::block } },
-        { "another program: block, controller, re-read", 8,            { Step::block, Step::controller, Step::reread } },
-        { "the current program: controller, block, re-read", startProgram, { Step::controller, Step::block, Step::reread } },
-        { "the current program: controller, re-read, block", startProgram, { Step::controller, Step::reread, Step::block } },
-        { "the current program: block, controller, re-read", startProgram, { Step::block, Step::controller, Step::reread } },
+        { "another program: controller, block, re-read", 8, { S::controller, S::block, S::reread } },
+        { "another program: controller, re-read, block", 8, { S::controller, S::reread, S::block } },
+        { "another program: block, controller, re-read", 8, { S::block, S::controller, S::reread } },
+        { "another program, chosen twice: controller, again, block, re-read", 8,
+          { S::controller, S::programAgain, S::block, S::reread } },
+        { "another program, then an edit: controller, edit, block, edit to the controller, re-read", 8,
+          { S::controller, S::hostEdit, S::block, S::controllerEdit, S::reread } },
+        { "the current program: controller, block, re-read", startProgram, { S::controller, S::block, S::reread } },
+        { "the current program: controller, re-read, block", startProgram, { S::controller, S::reread, S::block } },
+        { "the current program: block, controller, re-read", startProgram, { S::block, S::controller, S::reread } },
     };
 
     const auto older = olderValues();
     const auto input = makeTestSignal (2, 24 * blockSize, 48000.0);
 
     for (const auto& order : orders)
+    for (const bool playing : { false, true })
     {
-        SCOPED_TRACE (order.name);
+        SCOPED_TRACE (order.name + std::string (playing ? ", playing" : ", stopped"));
         RawInstance plugin (module);
         ASSERT_TRUE (plugin.ready);
 
@@ -204,40 +235,57 @@ TEST (BlockAfterProgramChange, TheHostsOrderOfCallsDecidesWhatPlays)
         plugin.pair.controller->setParamNormalized (plugin.programId, programValue (startProgram));
         BlockParameterChanges chosen;
         chosen.add (plugin.programId, programValue (startProgram));
-        plugin.process (chosen);
+        plugin.process (chosen, playing);
 
         // Then it sets every value, and chooses the program; what it holds for
         // the next block is replaced by what it reads back at a re-read.
         auto hostValues = older;
+        bool hostEdited = false;
 
         for (const auto step : order.steps)
         {
-            if (step == Step::controller)
+            switch (step)
             {
-                for (size_t i = 0; i < older.size(); ++i)
-                    plugin.pair.controller->setParamNormalized (plugin.ids[i], older[i]);
+                case Step::controller:
+                    for (size_t i = 0; i < older.size(); ++i)
+                        plugin.pair.controller->setParamNormalized (plugin.ids[i], older[i]);
 
-                plugin.pair.controller->setParamNormalized (plugin.programId, programValue (order.program));
-            }
-            else if (step == Step::reread)
-            {
-                hostValues = plugin.controllerValues();
-            }
-            else
-            {
-                BlockParameterChanges block;
+                    [[fallthrough]];
 
-                for (size_t i = 0; i < hostValues.size(); ++i)
-                    block.add (plugin.ids[i], hostValues[i]);
+                case Step::programAgain:
+                    plugin.pair.controller->setParamNormalized (plugin.programId, programValue (order.program));
+                    break;
 
-                block.add (plugin.programId, programValue (order.program));
-                plugin.process (block);
+                case Step::hostEdit:
+                    hostValues[edited] = editedValue;
+                    hostEdited = true;
+                    break;
+
+                case Step::controllerEdit:
+                    plugin.pair.controller->setParamNormalized (plugin.ids[edited], editedValue);
+                    break;
+
+                case Step::block:
+                {
+                    BlockParameterChanges block;
+
+                    for (size_t i = 0; i < hostValues.size(); ++i)
+                        block.add (plugin.ids[i], hostValues[i]);
+
+                    block.add (plugin.programId, programValue (order.program));
+                    plugin.process (block, playing);
+                    break;
+                }
+
+                case Step::reread:
+                    hostValues = plugin.controllerValues();
+                    break;
             }
         }
 
         // The same outcome set straight: the program chosen once, then the
         // values the program leaves as the host set them (a program that was
-        // already current leaves them all).
+        // already current leaves them all), then the host's edit.
         RawInstance expected (module);
         ASSERT_TRUE (expected.ready);
         expected.pair.controller->setParamNormalized (expected.programId, programValue (order.program));
@@ -245,6 +293,9 @@ TEST (BlockAfterProgramChange, TheHostsOrderOfCallsDecidesWhatPlays)
         for (size_t i = 0; i < older.size(); ++i)
             if (order.program == startProgram || i == 10)  // nivå is never part of a program
                 expected.pair.controller->setParamNormalized (expected.ids[i], older[i]);
+
+        if (hostEdited)
+            expected.pair.controller->setParamNormalized (expected.ids[edited], editedValue);
 
         const auto expectedValues = expected.controllerValues();
         const auto controllerValues = plugin.controllerValues();

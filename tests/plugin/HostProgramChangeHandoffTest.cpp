@@ -1,13 +1,16 @@
 // The hand-off between a program change the edit controller makes for the
 // host and the processed block that brings the same Program value, in every
 // order the two can meet, including a block processed while the change is
-// being applied (replayed from inside the change, so deterministically).
+// being applied (replayed from inside the change) and one that was writing
+// its values when the change began (on a second thread, in a fixed order).
 
 #include "plugin/HostProgramChangeHandoff.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace
@@ -49,6 +52,7 @@ std::vector<int> skippedByBlock (HostProgramChangeHandoff& handoff, int programI
         if (handoff.skips (generation, i))
             skipped.push_back (i);
 
+    handoff.endBlock();
     return skipped;
 }
 
@@ -72,7 +76,7 @@ TEST (HostProgramChangeHandoff, TheBlockWithTheSameProgramSkipsWhatTheProgramSet
         { "another program", [] (auto&, auto&) {}, 9, nothing },
         { "no program in the block: the change waits", [] (auto&, auto&) {}, noProgram, nothing, programParameters },
         { "a restore in between", [] (auto& h, auto&) { h.forget(); }, 8, nothing },
-        { "the current program chosen again", [] (auto& h, auto&) { h.hostChoseCurrentProgram(); }, 8, nothing },
+        { "the same program chosen again first", [] (auto& h, auto&) { h.hostChoseCurrentProgram(); }, 8, programParameters },
         { "newer values for two of them", [] (auto& h, auto&) { h.releaseMark (2); h.releaseMark (7); }, 8,
           { 0, 1, 3, 4, 5, 6, 8, 9 } },
         { "a later change to another program", [] (auto&, auto& c) { c.run (9); }, 8, nothing },
@@ -139,14 +143,66 @@ TEST (HostProgramChangeHandoff, ABlockDuringTheChangeHasItAppliedAgain)
     }
 }
 
-TEST (HostProgramChangeHandoff, ARestoreDuringTheChangeStands)
+// Whichever of the two the processor applies last, the block's values for
+// what the program sets are older than both.
+TEST (HostProgramChangeHandoff, ARestoreDuringTheChangeLeavesItWaitingForItsBlock)
 {
     HostProgramChangeHandoff handoff (numParameters);
     ProgramChange change { handoff };
     change.run (8, [&] { handoff.forget(); });
 
     EXPECT_EQ (change.applied, 1);
-    EXPECT_EQ (skippedByBlock (handoff, 8), nothing);
+    EXPECT_EQ (skippedByBlock (handoff, 8), programParameters);
+}
+
+// A block that is writing its values when the change begins finishes first:
+// the change is never applied under it, and once, after it.
+TEST (HostProgramChangeHandoff, AChangeWaitsForABlockThatIsWritingItsValues)
+{
+    struct Case
+    {
+        const char* name;
+        int programInBlock;
+        std::vector<int> skippedByNextBlock;
+    };
+
+    const Case cases[] {
+        { "a block with values only", noProgram, programParameters },
+        { "a block with the same program", 8, nothing },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        HostProgramChangeHandoff handoff (numParameters);
+        std::atomic<bool> blockWriting { true };
+        std::atomic<int> appliedUnderTheBlock { 0 }, applied { 0 };
+
+        EXPECT_EQ (handoff.beginBlock (c.programInBlock), 0u);
+
+        std::thread host ([&]
+        {
+            handoff.hostChangedProgram (8, [&]
+            {
+                ++applied;
+                appliedUnderTheBlock += blockWriting.load() ? 1 : 0;
+
+                for (int i = 0; i < 10; ++i)
+                    handoff.markSetByProgramChange (i);
+            });
+        });
+
+        while (! handoff.isChanging())
+            std::this_thread::yield();
+
+        blockWriting = false;
+        handoff.endBlock();
+        host.join();
+
+        EXPECT_EQ (appliedUnderTheBlock.load(), 0);
+        EXPECT_EQ (applied.load(), 1);
+        EXPECT_EQ (skippedByBlock (handoff, 8), c.skippedByNextBlock);
+    }
 }
 
 TEST (HostProgramChangeHandoff, IndicesOutsideTheParametersAreIgnored)
