@@ -19,7 +19,9 @@
 #   kParamValuesChanged) from the message thread, never inside the host's own
 #   call (a host may hold a lock there that its restart takes), and again
 #   synchronously at the start of the host's next save (a call on its UI
-#   thread), for a host that changed the program inside its own save;
+#   thread), for a host that changed the program inside its own save. The
+#   message thread takes its own reference to the host's handler under a
+#   lock, since the host may set or clear the handler on its thread meanwhile;
 # - a host sends every value it sets to the edit controller and, in its next
 #   processed block, to the processor, the Program value last. The block that
 #   brings the Program value of a program change the edit controller has
