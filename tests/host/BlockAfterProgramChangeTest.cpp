@@ -45,11 +45,9 @@ public:
         {
             Steinberg::Vst::ParameterInfo info {};
             pair.controller->getParameterInfo (i, info);
-            const auto title = juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (info.title)));
-
             if ((info.flags & Steinberg::Vst::ParameterInfo::kIsProgramChange) != 0)
                 programId = info.id;
-            else if (const auto index = pluginParameterNames().indexOf (title); index >= 0)
+            else if (const auto index = pluginParameterNames().indexOf (fromUtf16 (info.title)); index >= 0)
                 ids[(size_t) index] = info.id;
         }
 

@@ -25,11 +25,6 @@ const ExpectedClass expectedClasses[] {
     { controllerId, kVstComponentControllerClass },
 };
 
-juce::String fromUtf16 (const Steinberg::char16* text)
-{
-    return juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (text)));
-}
-
 ClassId toBytes (const Steinberg::TUID id)
 {
     ClassId bytes {};

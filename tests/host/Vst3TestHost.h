@@ -25,6 +25,11 @@
 
 namespace dravlin::host
 {
+inline juce::String fromUtf16 (const Steinberg::char16* text)
+{
+    return juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (text)));
+}
+
 using ClassId = std::array<unsigned char, 16>;
 
 // The class IDs are made from four 32-bit words: two fixed ones, then the
