@@ -26,7 +26,7 @@
 #   processed block, to the processor, the Program value last. The block that
 #   brings the Program value of a program change the edit controller has
 #   already made skips the values the program set: they are older than the
-#   program (plugin/HostProgramChangeHandoff.h says how, in every order);
+#   program (plugin/HostValueHandoff.h says how, in every order);
 # - the "Program" parameter is not automatable: a program change inside the
 #   audio stream never reaches the processor;
 # - the factory's class-info calls check the index the host passes.

@@ -2,18 +2,22 @@
 // next processed block to the processor, the "Program" value after the
 // others. When the edit controller takes that Program value as a program
 // change before the block arrives, the block still brings the values set
-// before it. Replayed here call by call through the VST3 interfaces, in each
-// order the two paths and the host's re-read can take, with the transport
-// stopped and playing (when the edit controller leaves the processor's values
-// to the blocks): what the edit controller holds, what the host reads back,
-// what a save writes and what plays must all be what the host's order of
-// calls makes them.
+// before it; when the block comes first, an edit can reach the edit
+// controller between the two. Replayed here call by call through the VST3
+// interfaces, in each order the two paths and the host's re-read can take,
+// with the transport stopped and playing (when the edit controller leaves the
+// processor's values to the blocks): what the edit controller holds, what the
+// host reads back, what a save writes and what plays must all be what the
+// host's order of calls makes them. And a value the host gives when no block
+// follows, or one equal to the edit controller's own after blocks moved the
+// processor, must still reach what a save writes.
 
 #include "Vst3TestHost.h"
 
 #include "public.sdk/source/common/memorystream.h"
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace dravlin::host
@@ -171,9 +175,13 @@ enum class Step
 {
     controller,      // the edit controller gets the values the host set, then the Program value
     programAgain,    // ... the Program value once more
-    hostEdit,        // the host sets kondens anew
-    controllerEdit,  // ... and the edit controller gets it
+    hostEdit,        // the host sets kondens anew, off its UI thread
+    secondHostEdit,  // ... and skarv
+    uiEdit,          // the host sets kondens anew on its UI thread: into the edit controller at once
+    controllerEdit,  // the edit controller gets kondens
+    flush,           // the edit controller gets what the host holds and has not sent it, then the Program value
     block,           // a block brings what the host holds, then the Program value
+    editsBlock,      // a block brings the host's edits since the last block
     reread           // the host reads every value back
 };
 
@@ -186,6 +194,8 @@ struct Order
 
 constexpr size_t edited = 2;  // kondens
 constexpr double editedValue = 0.123;
+constexpr size_t secondEdited = 8;  // skarv
+constexpr double secondEditedValue = 0.456;
 
 // Values the host set for the eleven parameters just before it chose the program.
 std::array<double, 11> olderValues()
@@ -217,6 +227,15 @@ TEST (BlockAfterProgramChange, TheHostsOrderOfCallsDecidesWhatPlays)
         { "the current program: controller, block, re-read", startProgram, { S::controller, S::block, S::reread } },
         { "the current program: controller, re-read, block", startProgram, { S::controller, S::reread, S::block } },
         { "the current program: block, controller, re-read", startProgram, { S::block, S::controller, S::reread } },
+        // The block brings the program before the edit controller takes it, so
+        // an edit that reaches the edit controller between the two, in the
+        // same flush as the Program value, came after the program.
+        { "another program, block, then an edit: edit, flush, block, re-read", 21,
+          { S::block, S::hostEdit, S::flush, S::editsBlock, S::reread } },
+        { "another program, block, then two edits: edits, flush, block, re-read", 7,
+          { S::block, S::hostEdit, S::secondHostEdit, S::flush, S::editsBlock, S::reread } },
+        { "another program, block, then an edit on the UI thread: edit, flush, block, re-read", 4,
+          { S::block, S::uiEdit, S::flush, S::editsBlock, S::reread } },
     };
 
     const auto older = olderValues();
@@ -238,7 +257,7 @@ TEST (BlockAfterProgramChange, TheHostsOrderOfCallsDecidesWhatPlays)
         // Then it sets every value, and chooses the program; what it holds for
         // the next block is replaced by what it reads back at a re-read.
         auto hostValues = older;
-        bool hostEdited = false;
+        bool hostEdited = false, secondHostEdited = false, sentAtOnce = false;
 
         for (const auto step : order.steps)
         {
@@ -258,6 +277,39 @@ TEST (BlockAfterProgramChange, TheHostsOrderOfCallsDecidesWhatPlays)
                     hostValues[edited] = editedValue;
                     hostEdited = true;
                     break;
+
+                case Step::secondHostEdit:
+                    hostValues[secondEdited] = secondEditedValue;
+                    secondHostEdited = true;
+                    break;
+
+                case Step::uiEdit:
+                    hostValues[edited] = editedValue;
+                    hostEdited = sentAtOnce = true;
+                    plugin.pair.controller->setParamNormalized (plugin.ids[edited], editedValue);
+                    break;
+
+                case Step::flush:
+                    for (size_t i = 0; i < hostValues.size(); ++i)
+                        if (! (sentAtOnce && i == edited))
+                            plugin.pair.controller->setParamNormalized (plugin.ids[i], hostValues[i]);
+
+                    plugin.pair.controller->setParamNormalized (plugin.programId, programValue (order.program));
+                    break;
+
+                case Step::editsBlock:
+                {
+                    BlockParameterChanges block;
+
+                    if (hostEdited)
+                        block.add (plugin.ids[edited], hostValues[edited]);
+
+                    if (secondHostEdited)
+                        block.add (plugin.ids[secondEdited], hostValues[secondEdited]);
+
+                    plugin.process (block, playing);
+                    break;
+                }
 
                 case Step::controllerEdit:
                     plugin.pair.controller->setParamNormalized (plugin.ids[edited], editedValue);
@@ -283,7 +335,7 @@ TEST (BlockAfterProgramChange, TheHostsOrderOfCallsDecidesWhatPlays)
 
         // The same outcome set straight: the program chosen once, then the
         // values the program leaves as the host set them (a program that was
-        // already current leaves them all), then the host's edit.
+        // already current leaves them all), then the host's edits.
         RawInstance expected (module);
         ASSERT_TRUE (expected.ready);
         expected.pair.controller->setParamNormalized (expected.programId, programValue (order.program));
@@ -294,6 +346,9 @@ TEST (BlockAfterProgramChange, TheHostsOrderOfCallsDecidesWhatPlays)
 
         if (hostEdited)
             expected.pair.controller->setParamNormalized (expected.ids[edited], editedValue);
+
+        if (secondHostEdited)
+            expected.pair.controller->setParamNormalized (expected.ids[secondEdited], secondEditedValue);
 
         const auto expectedValues = expected.controllerValues();
         const auto controllerValues = plugin.controllerValues();
@@ -312,6 +367,92 @@ TEST (BlockAfterProgramChange, TheHostsOrderOfCallsDecidesWhatPlays)
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < input.getNumSamples(); ++i)
                 ASSERT_EQ (played.getSample (ch, i), wanted.getSample (ch, i)) << "channel " << ch << ", sample " << i;
+    }
+}
+
+// Whatever path brought it and whenever, the value the host gave last is the
+// one a save writes: also when no block follows it (the host stops processing
+// or saves first after a block that said "playing"), and when it equals the
+// edit controller's own value while blocks have moved the processor elsewhere.
+TEST (BlockAfterProgramChange, AValueTheHostGivesReachesWhatASaveWrites)
+{
+    OpenedModule module;
+    ASSERT_NE (module.factory, nullptr);
+
+    enum class Via { uiThread, flushFromAnotherThread };
+    enum class Then { save, stopProcessing, deactivate };
+
+    struct Case
+    {
+        const char* name;
+        size_t parameter;
+        double value;
+        double movedByBlocks;  // < 0: the edit controller had not seen the value before
+        Via via;
+        Then then;
+    };
+
+    const Case cases[] {
+        { "after a playing block, on the UI thread, then a save", 1, 0.8, -1.0, Via::uiThread, Then::save },
+        { "after a playing block, flushed from another thread, then a save", 1, 0.8, -1.0, Via::flushFromAnotherThread, Then::save },
+        { "after a playing block, then processing stops", 1, 0.8, -1.0, Via::uiThread, Then::stopProcessing },
+        { "after a playing block, then the component is deactivated", 1, 0.8, -1.0, Via::flushFromAnotherThread, Then::deactivate },
+        { "the edit controller's own value after blocks moved längd", 0, 0.115085, 0.567998, Via::flushFromAnotherThread, Then::save },
+        { "the edit controller's own value after blocks moved insug synk", 5, 1.0, 0.0, Via::uiThread, Then::save },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        RawInstance plugin (module);
+        ASSERT_TRUE (plugin.ready);
+        const auto id = plugin.ids[c.parameter];
+
+        const auto give = [&] (Via via)
+        {
+            if (via == Via::uiThread)
+                plugin.pair.controller->setParamNormalized (id, c.value);
+            else
+                std::thread ([&] { plugin.pair.controller->setParamNormalized (id, c.value); }).join();
+        };
+
+        const auto playing = c.movedByBlocks < 0.0;
+
+        if (! playing)
+        {
+            // The host gave the value with the transport stopped; then its
+            // automation moved the processor in blocks.
+            give (Via::uiThread);
+
+            for (const auto moved : { 0.5 * (c.value + c.movedByBlocks), c.movedByBlocks })
+            {
+                BlockParameterChanges block;
+                block.add (id, moved);
+                plugin.process (block, false);
+            }
+        }
+        else
+        {
+            BlockParameterChanges none;
+            plugin.process (none, true);
+        }
+
+        give (c.via);
+
+        if (c.then == Then::stopProcessing)
+            plugin.processor->setProcessing (false);
+        else if (c.then == Then::deactivate)
+            plugin.pair.component->setActive (false);
+
+        RawInstance expected (module);
+        ASSERT_TRUE (expected.ready);
+        expected.pair.controller->setParamNormalized (expected.ids[c.parameter], c.value);
+
+        EXPECT_NEAR (plugin.controllerValues()[c.parameter], c.value, 1.0e-9);
+        EXPECT_EQ (plugin.save(), expected.save()) << "the saved state holds an older value";
+
+        if (c.then != Then::save)
+            plugin.start();
     }
 }
 } // namespace dravlin::host
