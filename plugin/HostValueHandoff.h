@@ -16,13 +16,14 @@
 //    values then stand (they are at least as new). If no block comes first, a
 //    save, a stop of processing or a deactivation applies it.
 // 2. A program change the host makes through the edit controller sets the
-//    program's values in the edit controller and the processor at once. The
-//    first block that starts after it brings the same Program value if the
-//    host set the program before that block (a host flags every value it sets
-//    for its next block); that block's values for what the program set are
-//    older than the program and are skipped. Any block ends the change's
-//    wait, so a host that never sends the Program value in a block loses
-//    nothing.
+//    program's values in the edit controller and the processor at once. A
+//    host flags every value it sets for its next block, so unless a block
+//    brought the Program value before the change, one of the first two blocks
+//    that start after it brings it (the first may have been put together
+//    before the change). That block's values for what the program set are
+//    older than the program and are skipped. Two blocks without it end the
+//    change's wait, so a host that never sends the Program value in a block
+//    loses no more than that.
 // 3. A block that brings a Program value the edit controller has not taken
 //    yet came before the change: the change follows it and skips nothing. A
 //    value the edit controller takes between that block and the change, and
@@ -32,11 +33,13 @@
 //    and the program wins.
 // 4. A restored state ends all of it: nothing waits and nothing is skipped.
 //
-// The audio thread never waits and takes no lock: per block it does two
-// atomic increments, a compare-and-swap and one atomic load per parameter,
-// and a block that brings a Program value one atomic store per parameter.
-// The edit controller's side is serialised by one lock and waits, briefly,
-// for a block that is writing its values.
+// The audio thread never waits and takes no lock of its own: per block it
+// does two atomic increments, a compare-and-swap and one atomic load per
+// parameter, and a block that brings a Program value one atomic store per
+// parameter. The edit controller's side is serialised by one lock and waits,
+// briefly, for a block that is writing its values; it must not be called
+// while the caller holds a lock that the audio thread takes (a parameter's
+// listener lock, while the plug-in's own change is being sent to the host).
 
 #include <atomic>
 #include <cstdint>
@@ -184,12 +187,14 @@ public:
     }
 
     // A save, a stop of processing or a deactivation: no block may come to
-    // apply the values that wait for one.
+    // apply the values that wait for one. A block that took some of them has
+    // set them when this returns.
     template <typename SetInProcessor>
     void applyWaitingValues (SetInProcessor&& setInProcessor)
     {
         const std::scoped_lock lock (changeLock);
         takeWaitingValues (setInProcessor);
+        waitForBlockWrites();
     }
 
     // A restored state ends every change and every wait. A change being
@@ -203,6 +208,8 @@ public:
 
         for (int i = 0; i < numParameters; ++i)
             waiting[(size_t) i].store (0);
+
+        waitForBlockWrites();  // a block that took a waiting value has set it before the restore does
     }
 
     //==========================================================================
@@ -256,8 +263,9 @@ private:
     enum class Kind : std::uint64_t { none = 0, pending = 1, carried = 2, changing = 3 };
 
     static constexpr std::uint64_t none = 0;
-    static constexpr std::uint64_t interfered = 4;      // a block was processed during the change
+    static constexpr std::uint64_t interfered = 4;      // changing: a block was processed during the change
     static constexpr std::uint64_t carriedDuring = 8;   // ... and it brought the change's Program value
+    static constexpr std::uint64_t aBlockPassed = 4;    // pending: one block without the Program value came
 
     static constexpr std::uint64_t pack (Kind kind, int program, std::uint32_t generation) noexcept
     {
@@ -310,7 +318,7 @@ private:
             }
             else if (kindOf (s) == Kind::pending)
             {
-                next = none;  // the block that brought the program came before the change
+                next = (s & aBlockPassed) != 0 ? none : (s | aBlockPassed);
             }
 
             if (next == s || state.compare_exchange_weak (s, next))

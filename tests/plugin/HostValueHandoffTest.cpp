@@ -84,7 +84,7 @@ const std::vector<int> programParameters { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 };
 const std::vector<int> nothing {};
 } // namespace
 
-TEST (HostValueHandoff, TheFirstBlockAfterAChangeSkipsWhatTheProgramSetIfItBringsTheProgram)
+TEST (HostValueHandoff, TheBlockWithTheSameProgramSkipsWhatTheProgramSet)
 {
     struct Case
     {
@@ -92,12 +92,14 @@ TEST (HostValueHandoff, TheFirstBlockAfterAChangeSkipsWhatTheProgramSetIfItBring
         std::function<void (HostValueHandoff&, ProgramChange&)> before;  // after the change, before the block
         int programInBlock;
         std::vector<int> skipped;
+        std::vector<int> skippedByNextBlock = nothing;  // one that brings the same program
     };
 
     const Case cases[] {
         { "the same program", [] (auto&, auto&) {}, 8, programParameters },
         { "another program", [] (auto&, auto&) {}, 9, nothing },
-        { "no program in the block", [] (auto&, auto&) {}, noProgram, nothing },
+        // The first block may have been put together before the change.
+        { "no program in the block: the next one may bring it", [] (auto&, auto&) {}, noProgram, nothing, programParameters },
         { "a restore in between", [] (auto& h, auto&) { h.forget(); }, 8, nothing },
         { "the same program chosen again first", [] (auto& h, auto&) { h.hostChoseCurrentProgram(); }, 8, programParameters },
         { "a later change to another program", [] (auto&, auto& c) { c.run (9); }, 8, nothing },
@@ -112,11 +114,20 @@ TEST (HostValueHandoff, TheFirstBlockAfterAChangeSkipsWhatTheProgramSetIfItBring
         c.before (handoff, change);
 
         EXPECT_EQ (skippedByBlock (handoff, c.programInBlock), c.skipped);
-
-        // Whatever it brought, the first block ends the change's wait: a host
-        // that never sends the Program value in a block loses no later block.
-        EXPECT_EQ (skippedByBlock (handoff, 8), nothing) << "the next block";
+        EXPECT_EQ (skippedByBlock (handoff, 8), c.skippedByNextBlock) << "the next block";
+        EXPECT_EQ (skippedByBlock (handoff, 8), nothing) << "the block after that";
     }
+}
+
+// A host that never sends the Program value in a block has none of its
+// blocks' values skipped, and the change stops waiting after two blocks.
+TEST (HostValueHandoff, TwoBlocksWithoutTheProgramEndTheChangesWait)
+{
+    HostValueHandoff handoff (numParameters);
+    ProgramChange { handoff }.run (8);
+    EXPECT_EQ (skippedByBlock (handoff, noProgram, { { 2, 0.5f } }), nothing);
+    EXPECT_EQ (skippedByBlock (handoff, noProgram, { { 2, 0.5f } }), nothing);
+    EXPECT_EQ (skippedByBlock (handoff, 8), nothing);
 }
 
 TEST (HostValueHandoff, ABlockThatBroughtTheProgramFirstLeavesNothingPending)
