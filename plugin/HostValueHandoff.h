@@ -25,12 +25,15 @@
 //    change's wait, so a host that never sends the Program value in a block
 //    loses no more than that.
 // 3. A block that brings a Program value the edit controller has not taken
-//    yet came before the change: the change follows it and skips nothing. A
-//    value the edit controller takes between that block and the change, and
-//    that the block did not bring, was set after the program: it is set
-//    again after the program, in both. One the block brought too may have
-//    been set before the program; there the edit controller's order holds,
-//    and the program wins.
+//    yet came before the change: the change follows it. A value the edit
+//    controller takes between that block and the change, and that the block
+//    did not bring, was set after the program: it is set again after the
+//    program, in both. One the block brought too may have been set before
+//    the program; there the edit controller's order holds and the program
+//    wins, so the first two blocks after the change skip their values for
+//    what the program set (the host may have set the same value again after
+//    the program, and a later block brings it; the edit controller hears of
+//    any newer value, and passes it on).
 // 4. A restored state ends all of it: nothing waits and nothing is skipped.
 //
 // The audio thread never waits and takes no lock of its own: per block it
@@ -151,8 +154,12 @@ public:
                     if (state.compare_exchange_weak (s, changing))
                         break;  // a block wrote values meanwhile: apply the change again
                 }
-                else if (state.compare_exchange_weak (s, followsItsBlock ? none : pack (Kind::pending, program, generation)))
+                else if (state.compare_exchange_weak (s, pack (Kind::pending, followsItsBlock ? anyProgram : program, generation)))
                 {
+                    for (int i = 0; i < numParameters; ++i)
+                        if (kept[(size_t) i])
+                            marks[(size_t) i].store (0);  // set again after the program
+
                     forgetKeptEdits (0);
                     return;
                 }
@@ -266,6 +273,7 @@ private:
     static constexpr std::uint64_t interfered = 4;      // changing: a block was processed during the change
     static constexpr std::uint64_t carriedDuring = 8;   // ... and it brought the change's Program value
     static constexpr std::uint64_t aBlockPassed = 4;    // pending: one block without the Program value came
+    static constexpr int anyProgram = 0x0fffffff;        // pending after the block that brought the program
 
     static constexpr std::uint64_t pack (Kind kind, int program, std::uint32_t generation) noexcept
     {
@@ -312,13 +320,16 @@ private:
                 next = none;
                 skip = generationOf (s);
             }
-            else if (programInBlock >= 0)
+            else
             {
-                next = pack (Kind::carried, programInBlock, (std::uint32_t) writes);
-            }
-            else if (kindOf (s) == Kind::pending)
-            {
-                next = (s & aBlockPassed) != 0 ? none : (s | aBlockPassed);
+                if (kindOf (s) == Kind::pending)
+                {
+                    next = (s & aBlockPassed) != 0 ? none : (s | aBlockPassed);
+                    skip = programOf (s) == anyProgram ? generationOf (s) : 0;
+                }
+
+                if (programInBlock >= 0)
+                    next = pack (Kind::carried, programInBlock, (std::uint32_t) writes);
             }
 
             if (next == s || state.compare_exchange_weak (s, next))

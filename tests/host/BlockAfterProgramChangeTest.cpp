@@ -190,6 +190,7 @@ struct Order
     const char* name;
     int program;  // the program the host chooses
     std::vector<Step> steps;
+    bool editWins = true;  // false: the edit controller cannot tell the edit came after the program
 };
 
 constexpr size_t edited = 2;  // kondens
@@ -236,6 +237,12 @@ TEST (BlockAfterProgramChange, TheHostsOrderOfCallsDecidesWhatPlays)
           { S::block, S::hostEdit, S::secondHostEdit, S::flush, S::editsBlock, S::reread } },
         { "another program, block, then an edit on the UI thread: edit, flush, block, re-read", 4,
           { S::block, S::uiEdit, S::flush, S::editsBlock, S::reread } },
+        // The same value again after the program reaches the edit controller
+        // just before the Program value, as the value the block brought did:
+        // there the program wins, and the later block that brings the value
+        // again must not undo it.
+        { "another program, an edit, block, the same edit again: flush, block, re-read", 8,
+          { S::uiEdit, S::block, S::hostEdit, S::flush, S::editsBlock, S::reread }, false },
     };
 
     const auto older = olderValues();
@@ -276,6 +283,7 @@ TEST (BlockAfterProgramChange, TheHostsOrderOfCallsDecidesWhatPlays)
                 case Step::hostEdit:
                     hostValues[edited] = editedValue;
                     hostEdited = true;
+                    sentAtOnce = false;
                     break;
 
                 case Step::secondHostEdit:
@@ -344,7 +352,7 @@ TEST (BlockAfterProgramChange, TheHostsOrderOfCallsDecidesWhatPlays)
             if (order.program == startProgram || i == 10)  // nivå is never part of a program
                 expected.pair.controller->setParamNormalized (expected.ids[i], older[i]);
 
-        if (hostEdited)
+        if (hostEdited && order.editWins)
             expected.pair.controller->setParamNormalized (expected.ids[edited], editedValue);
 
         if (secondHostEdited)

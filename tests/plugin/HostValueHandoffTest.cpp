@@ -130,7 +130,11 @@ TEST (HostValueHandoff, TwoBlocksWithoutTheProgramEndTheChangesWait)
     EXPECT_EQ (skippedByBlock (handoff, 8), nothing);
 }
 
-TEST (HostValueHandoff, ABlockThatBroughtTheProgramFirstLeavesNothingPending)
+// The change follows a block that brought its Program value first. A later
+// block may bring a value the host set again after the program, equal to the
+// one the edit controller took before it: the first two blocks skip what the
+// program set, whatever they bring.
+TEST (HostValueHandoff, AChangeAfterTheBlockThatBroughtItSkipsWhatTheProgramSetForTwoBlocks)
 {
     HostValueHandoff handoff (numParameters);
     EXPECT_EQ (skippedByBlock (handoff, 8), nothing);
@@ -138,12 +142,15 @@ TEST (HostValueHandoff, ABlockThatBroughtTheProgramFirstLeavesNothingPending)
     ProgramChange change { handoff };
     change.run (8);
     EXPECT_EQ (change.applied, 1);
-    EXPECT_EQ (skippedByBlock (handoff, 8), nothing) << "the host chose the program again";
+    EXPECT_EQ (skippedByBlock (handoff, noProgram), programParameters);
+    EXPECT_EQ (skippedByBlock (handoff, 8), programParameters) << "the host chose the program again";
+    EXPECT_EQ (skippedByBlock (handoff, noProgram), nothing);
 
     // A block that brought another program does not count.
     EXPECT_EQ (skippedByBlock (handoff, 3), nothing);
     change.run (8);
     EXPECT_EQ (skippedByBlock (handoff, 8), programParameters);
+    EXPECT_EQ (skippedByBlock (handoff, 8), nothing);
 }
 
 TEST (HostValueHandoff, ABlockDuringTheChangeHasItAppliedAgain)
@@ -158,7 +165,7 @@ TEST (HostValueHandoff, ABlockDuringTheChangeHasItAppliedAgain)
     const Case cases[] {
         { "a block with values only", noProgram, programParameters },
         { "a block with another program", 3, programParameters },
-        { "a block with the same program", 8, nothing },
+        { "a block with the same program", 8, programParameters },
     };
 
     for (const auto& c : cases)
@@ -200,7 +207,7 @@ TEST (HostValueHandoff, AChangeWaitsForABlockThatIsWritingItsValues)
 
     const Case cases[] {
         { "a block with values only", noProgram, programParameters },
-        { "a block with the same program", 8, nothing },
+        { "a block with the same program", 8, programParameters },
     };
 
     for (const auto& c : cases)
