@@ -37,9 +37,9 @@
 // 4. A restored state ends all of it: nothing waits and nothing is skipped.
 //
 // The audio thread never waits and takes no lock of its own: per block it
-// does two atomic increments, a compare-and-swap and one atomic load per
-// parameter, and a block that brings a Program value one atomic store per
-// parameter. The edit controller's side is serialised by one lock and waits,
+// does one atomic load per parameter and at most a compare-and-swap, one
+// that sets values two atomic increments more, and one that brings a Program
+// value one atomic store per parameter. The edit controller's side is serialised by one lock and waits,
 // briefly, for a block that is writing its values; it must not be called
 // while the caller holds a lock that the audio thread takes (a parameter's
 // listener lock, while the plug-in's own change is being sent to the host).
@@ -222,15 +222,30 @@ public:
     //==========================================================================
     // Audio thread.
 
-    // Called at the start of every block with the program its Program value
-    // names (or -1), before it applies anything; endBlock once its values are
-    // written. `forEachValue` calls its argument with the index and last value
-    // of each parameter the block brings. Applies the values that wait for a
-    // block, and returns the generation whose marked parameters the block
-    // skips, or 0.
-    template <typename SetInProcessor, typename ForEachValue>
-    std::uint32_t beginBlock (int programInBlock, SetInProcessor&& setInProcessor, ForEachValue&& forEachValue) noexcept
+    struct Block
     {
+        std::uint32_t skip = 0;  // the generation whose marked parameters the block skips, or 0
+        bool writes = false;     // whether it sets values in the processor
+    };
+
+    // Called at the start of every block with the program its Program value
+    // names (or -1) and whether it brings any value, before it applies
+    // anything; endBlock once its values are written. `forEachValue` calls its
+    // argument with the index and last value of each parameter the block
+    // brings. Applies the values that wait for a block. A block that sets no
+    // value cannot undo a change being applied, so it leaves the change alone.
+    template <typename SetInProcessor, typename ForEachValue>
+    Block beginBlock (int programInBlock, bool bringsValues, SetInProcessor&& setInProcessor, ForEachValue&& forEachValue) noexcept
+    {
+        Block block;
+        block.writes = bringsValues || anyWaitingValue();
+
+        if (! block.writes)
+        {
+            advance (-1, 0, false);
+            return block;
+        }
+
         const auto writes = blockWrites.fetch_add (1) + 1;
 
         if (programInBlock >= 0)
@@ -245,14 +260,15 @@ public:
             });
         }
 
-        const auto skip = advance (programInBlock, writes);
+        block.skip = advance (programInBlock, writes, true);
         takeWaitingValues (setInProcessor);
-        return skip;
+        return block;
     }
 
-    void endBlock() noexcept
+    void endBlock (const Block& block) noexcept
     {
-        blockWrites.fetch_add (1);
+        if (block.writes)
+            blockWrites.fetch_add (1);
     }
 
     bool skips (std::uint32_t generation, int index) const noexcept
@@ -304,7 +320,7 @@ private:
 
     bool isIndex (int index) const noexcept { return index >= 0 && index < numParameters; }
 
-    std::uint32_t advance (int programInBlock, std::uint64_t writes) noexcept
+    std::uint32_t advance (int programInBlock, std::uint64_t writes, bool setsValues) noexcept
     {
         for (auto s = state.load();;)
         {
@@ -313,7 +329,8 @@ private:
 
             if (kindOf (s) == Kind::changing)
             {
-                next = s | interfered | (programInBlock == programOf (s) ? carriedDuring : 0);
+                if (setsValues)
+                    next = s | interfered | (programInBlock == programOf (s) ? carriedDuring : 0);
             }
             else if (kindOf (s) == Kind::pending && programInBlock == programOf (s))
             {
@@ -335,6 +352,15 @@ private:
             if (next == s || state.compare_exchange_weak (s, next))
                 return skip;
         }
+    }
+
+    bool anyWaitingValue() const noexcept
+    {
+        for (int i = 0; i < numParameters; ++i)
+            if (waiting[(size_t) i].load() != 0)
+                return true;
+
+        return false;
     }
 
     template <typename SetInProcessor>

@@ -58,18 +58,18 @@ struct ProgramChange
 // One block bringing `brought` and the Program value (or none): returns the
 // parameters it skips; `processor` receives the values that waited for it.
 std::vector<int> skippedByBlock (HostValueHandoff& handoff, int programInBlock, const Values& brought = {},
-                                 Values* processor = nullptr)
+                                 Values* processor = nullptr, bool bringsValues = true)
 {
-    const auto generation = handoff.beginBlock (programInBlock,
-                                                [&] (int i, float v) { if (processor != nullptr) (*processor)[i] = v; },
-                                                [&] (auto&& record) { for (const auto& [i, v] : brought) record (i, v); });
+    const auto block = handoff.beginBlock (programInBlock, bringsValues,
+                                           [&] (int i, float v) { if (processor != nullptr) (*processor)[i] = v; },
+                                           [&] (auto&& record) { for (const auto& [i, v] : brought) record (i, v); });
     std::vector<int> skipped;
 
     for (int i = 0; i < numParameters; ++i)
-        if (handoff.skips (generation, i))
+        if (handoff.skips (block.skip, i))
             skipped.push_back (i);
 
-    handoff.endBlock();
+    handoff.endBlock (block);
     return skipped;
 }
 
@@ -159,13 +159,16 @@ TEST (HostValueHandoff, ABlockDuringTheChangeHasItAppliedAgain)
     {
         const char* name;
         int programInBlock;
+        bool bringsValues;
+        int applied;
         std::vector<int> skippedByNextBlock;
     };
 
     const Case cases[] {
-        { "a block with values only", noProgram, programParameters },
-        { "a block with another program", 3, programParameters },
-        { "a block with the same program", 8, programParameters },
+        { "a block with values only", noProgram, true, 2, programParameters },
+        { "a block with another program", 3, true, 2, programParameters },
+        { "a block with the same program", 8, true, 2, programParameters },
+        { "a block that sets nothing", noProgram, false, 1, programParameters },
     };
 
     for (const auto& c : cases)
@@ -174,10 +177,10 @@ TEST (HostValueHandoff, ABlockDuringTheChangeHasItAppliedAgain)
         HostValueHandoff handoff (numParameters);
         ProgramChange change { handoff };
         std::vector<int> skippedDuring { -1 };
-        change.run (8, [&] { skippedDuring = skippedByBlock (handoff, c.programInBlock); });
+        change.run (8, [&] { skippedDuring = skippedByBlock (handoff, c.programInBlock, {}, nullptr, c.bringsValues); });
 
         EXPECT_EQ (skippedDuring, nothing);
-        EXPECT_EQ (change.applied, 2);
+        EXPECT_EQ (change.applied, c.applied);
         EXPECT_EQ (skippedByBlock (handoff, 8), c.skippedByNextBlock);
     }
 }
@@ -217,7 +220,8 @@ TEST (HostValueHandoff, AChangeWaitsForABlockThatIsWritingItsValues)
         std::atomic<bool> blockWriting { true };
         std::atomic<int> appliedUnderTheBlock { 0 }, applied { 0 };
 
-        EXPECT_EQ (handoff.beginBlock (c.programInBlock, [] (int, float) {}, [] (auto&&) {}), 0u);
+        const auto block = handoff.beginBlock (c.programInBlock, true, [] (int, float) {}, [] (auto&&) {});
+        EXPECT_EQ (block.skip, 0u);
 
         std::thread host ([&]
         {
@@ -235,7 +239,7 @@ TEST (HostValueHandoff, AChangeWaitsForABlockThatIsWritingItsValues)
             std::this_thread::yield();
 
         blockWriting = false;
-        handoff.endBlock();
+        handoff.endBlock (block);
         host.join();
 
         EXPECT_EQ (appliedUnderTheBlock.load(), 0);
@@ -261,6 +265,8 @@ TEST (HostValueHandoff, AHostValueReachesTheProcessorAtOnceOrWithTheNextBlockOrS
         { "stopped: at once", false, [] (auto&, auto&) {}, { { 2, 0.25f } } },
         { "playing: not before a block", true, [] (auto&, auto&) {}, {} },
         { "playing: the next block", true, block, { { 2, 0.25f } } },
+        { "playing: the next block, one that brings nothing too", true,
+          [] (auto& h, auto& p) { skippedByBlock (h, noProgram, {}, &p, false); }, { { 2, 0.25f } } },
         { "playing: a save before any block", true, save, { { 2, 0.25f } } },
         { "playing: a block, then a save, applied once", true,
           [&] (auto& h, auto& p) { block (h, p); p.clear(); save (h, p); }, {} },
@@ -352,9 +358,9 @@ TEST (HostValueHandoff, IndicesOutsideTheParametersAreIgnored)
     EXPECT_TRUE (processor.empty());
     EXPECT_FALSE (handoff.keepsEdit (-1));
 
-    const auto generation = handoff.beginBlock (8, [] (int, float) {}, [] (auto&& record) { record (-1, 0.5f); record (numParameters, 0.5f); });
-    EXPECT_FALSE (handoff.skips (generation, numParameters));
-    EXPECT_FALSE (handoff.skips (generation, -1));
-    EXPECT_TRUE (handoff.skips (generation, 0));
-    handoff.endBlock();
+    const auto block = handoff.beginBlock (8, true, [] (int, float) {}, [] (auto&& record) { record (-1, 0.5f); record (numParameters, 0.5f); });
+    EXPECT_FALSE (handoff.skips (block.skip, numParameters));
+    EXPECT_FALSE (handoff.skips (block.skip, -1));
+    EXPECT_TRUE (handoff.skips (block.skip, 0));
+    handoff.endBlock (block);
 }
