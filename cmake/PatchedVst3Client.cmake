@@ -23,10 +23,11 @@
 #   message thread takes its own reference to the host's handler under a
 #   lock, since the host may set or clear the handler on its thread meanwhile;
 # - a host sends every value it sets to the edit controller and, in its next
-#   processed block, to the processor, the Program value last. The block that
-#   brings the Program value of a program change the edit controller has
-#   already made skips the values the program set: they are older than the
-#   program (plugin/HostValueHandoff.h says how, in every order);
+#   processed block, to the processor, the Program value last. The first two
+#   blocks after a program change the edit controller has made skip their
+#   values for what the program set: they are older than the program. A value
+#   the host gives the edit controller reaches the processor, also when no
+#   block follows (plugin/HostValueHandoff.h says how, in every order);
 # - the "Program" parameter is not automatable: a program change inside the
 #   audio stream never reaches the processor;
 # - the factory's class-info calls check the index the host passes.

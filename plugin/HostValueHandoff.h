@@ -16,33 +16,34 @@
 //    values then stand (they are at least as new). If no block comes first, a
 //    save, a stop of processing or a deactivation applies it.
 // 2. A program change the host makes through the edit controller sets the
-//    program's values in the edit controller and the processor at once. A
-//    host flags every value it sets for its next block, so unless a block
-//    brought the Program value before the change, one of the first two blocks
-//    that start after it brings it (the first may have been put together
-//    before the change). That block's values for what the program set are
-//    older than the program and are skipped. Two blocks without it end the
-//    change's wait, so a host that never sends the Program value in a block
-//    loses no more than that.
+//    program's values in the edit controller and the processor at once. The
+//    first two blocks that start after it skip their values for what the
+//    program set: a host flags every value it sets for its next block, and
+//    puts a block together before processing it, so these two blocks hold
+//    every value set before the edit controller took the program (older than
+//    the program in the edit controller's order), and no later block does.
+//    A value set after the change reaches the edit controller after the
+//    program, and from there the processor (rule 1), so nothing newer is
+//    lost; a block that sets values while the change is being applied has
+//    the program's values set again at the start of the next block.
 // 3. A block that brings a Program value the edit controller has not taken
-//    yet came before the change: the change follows it. A value the edit
-//    controller takes between that block and the change, and that the block
-//    did not bring, was set after the program: it is set again after the
-//    program, in both. One the block brought too may have been set before
-//    the program; there the edit controller's order holds and the program
-//    wins, so the first two blocks after the change skip their values for
-//    what the program set (the host may have set the same value again after
-//    the program, and a later block brings it; the edit controller hears of
-//    any newer value, and passes it on).
-// 4. A restored state ends all of it: nothing waits and nothing is skipped.
+//    yet came before the change. A value the edit controller takes between
+//    that block and the change, and that the block did not bring, was set
+//    after the program: it is set again after the program, in both. One the
+//    block brought too may have been set before the program; there the edit
+//    controller's order holds, and the program wins.
+// 4. A restore is a change that sets every parameter: nothing that waited is
+//    applied, and the blocks processed during it and the first two after it
+//    skip every value they bring.
 //
 // The audio thread never waits and takes no lock of its own: per block it
-// does one atomic load per parameter and at most a compare-and-swap, one
+// does one atomic load per parameter and at most a compare-and-swap, a block
 // that sets values two atomic increments more, and one that brings a Program
-// value one atomic store per parameter. The edit controller's side is serialised by one lock and waits,
-// briefly, for a block that is writing its values; it must not be called
-// while the caller holds a lock that the audio thread takes (a parameter's
-// listener lock, while the plug-in's own change is being sent to the host).
+// value one atomic store per parameter. The edit controller's side is
+// serialised by one lock and waits, briefly, for a block that is writing its
+// values; it must not be called while the caller holds a lock that the audio
+// thread takes (a parameter's listener lock, while the plug-in's own change
+// is being sent to the host).
 
 #include <atomic>
 #include <cstdint>
@@ -61,6 +62,7 @@ public:
           marks (std::make_unique<std::atomic<std::uint32_t>[]> ((size_t) this->numParameters)),
           waiting (std::make_unique<std::atomic<std::uint64_t>[]> ((size_t) this->numParameters)),
           carried (std::make_unique<std::atomic<std::uint64_t>[]> ((size_t) this->numParameters)),
+          setByProgram (std::make_unique<std::atomic<std::uint64_t>[]> ((size_t) this->numParameters)),
           kept (std::make_unique<bool[]> ((size_t) this->numParameters))
     {
         for (int i = 0; i < this->numParameters; ++i)
@@ -68,6 +70,7 @@ public:
             marks[(size_t) i].store (0);
             waiting[(size_t) i].store (0);
             carried[(size_t) i].store (0);
+            setByProgram[(size_t) i].store (0);
             kept[(size_t) i] = false;
         }
     }
@@ -114,14 +117,16 @@ public:
         }
         else
         {
+            // After a block that took an older waiting value has set it.
             waiting[(size_t) index].store (0);
+            waitForBlockWrites();
             setInProcessor (index, value);
         }
     }
 
     // The host chose `program`, which is not the current one. `apply` makes the
-    // change, calling markSetByProgramChange for every parameter it sets, and
-    // then sets again the values keepsEdit names, in both.
+    // change, calling markSetByProgramChange for every parameter it sets, then
+    // sets again, in both, the values keepsEdit names, and marks them too.
     template <typename Apply>
     void hostChangedProgram (int program, Apply&& apply)
     {
@@ -129,42 +134,34 @@ public:
 
         const auto generation = nextGeneration();
         changingGeneration.store (generation);
-        const auto changing = pack (Kind::changing, program, generation);
-        const auto before = state.exchange (changing);
-        bool followsItsBlock = kindOf (before) == Kind::carried && programOf (before) == program;
+        const auto before = state.exchange (pack (Kind::changing, program, generation));
 
-        if (! followsItsBlock || before != keptFor)
+        if (kindOf (before) != Kind::carried || programOf (before) != program || before != keptFor)
             forgetKeptEdits (0);
 
-        for (;;)
+        // A block that began before the change must have written its values first.
+        const auto writesBefore = waitForBlockWrites();
+        apply();
+        const auto marked = changingGeneration.load();  // a restore's, if one came inside the change
+
+        for (auto s = state.load();;)
         {
-            // A block that began before the change (one that brought the
-            // Program value included) must have written its values first.
-            const auto writesBefore = waitForBlockWrites();
-            apply();
-            bool applyAgain = blockWrites.load() != writesBefore;
+            // A block that set values meanwhile may have set older ones after the
+            // program's: the next block sets the program's again before its own.
+            if ((s & interfered) != 0 || blockWrites.load() != writesBefore)
+                for (int i = 0; i < numParameters; ++i)
+                    if (const auto v = setByProgram[(size_t) i].load(); v != 0 && marks[(size_t) i].load() == marked)
+                        waiting[(size_t) i].store (v);
 
-            for (auto s = state.load();;)
-            {
-                followsItsBlock = followsItsBlock || (s & carriedDuring) != 0;
-                applyAgain = applyAgain || (s & interfered) != 0;
-
-                if (applyAgain)
-                {
-                    if (state.compare_exchange_weak (s, changing))
-                        break;  // a block wrote values meanwhile: apply the change again
-                }
-                else if (state.compare_exchange_weak (s, pack (Kind::pending, followsItsBlock ? anyProgram : program, generation)))
-                {
-                    for (int i = 0; i < numParameters; ++i)
-                        if (kept[(size_t) i])
-                            marks[(size_t) i].store (0);  // set again after the program
-
-                    forgetKeptEdits (0);
-                    return;
-                }
-            }
+            if (state.compare_exchange_weak (s, pack (Kind::pending, program, marked)))
+                break;
         }
+
+        for (int i = 0; i < numParameters; ++i)
+            if (kept[(size_t) i])
+                marks[(size_t) i].store (0);  // newer than the program: its blocks need not skip it
+
+        forgetKeptEdits (0);
     }
 
     // The host sent a Program value that names the current program: it
@@ -184,40 +181,48 @@ public:
         return isIndex (index) && kept[(size_t) index];
     }
 
-    void markSetByProgramChange (int index) noexcept
+    void markSetByProgramChange (int index, float value) noexcept
     {
         if (isIndex (index))
         {
             marks[(size_t) index].store (changingGeneration.load());
+            setByProgram[(size_t) index].store (packWaiting (value));
             waiting[(size_t) index].store (0);  // older than the program
         }
     }
 
     // A save, a stop of processing or a deactivation: no block may come to
-    // apply the values that wait for one. A block that took some of them has
-    // set them when this returns.
+    // apply the values that wait for one. They are set after a block that is
+    // writing its values, and a block that took some of them has set them
+    // when this returns.
     template <typename SetInProcessor>
     void applyWaitingValues (SetInProcessor&& setInProcessor)
     {
         const std::scoped_lock lock (changeLock);
+        waitForBlockWrites();
         takeWaitingValues (setInProcessor);
         waitForBlockWrites();
     }
 
-    // A restored state ends every change and every wait. A change being
-    // applied meanwhile stays pending: its block's older values are older
-    // than the restore too.
-    void forget()
+    // While it exists, the host restores a state: a change that sets every
+    // parameter. Nothing that waited is applied, and blocks processed during
+    // the restore and the first two after it skip every value they bring: a
+    // host may have put them together before the restore, and one it sets
+    // after the restore reaches the edit controller after it, and from there
+    // the processor.
+    class ScopedRestore
     {
-        const std::scoped_lock lock (changeLock);
-        clearUnless (Kind::changing);
-        forgetKeptEdits (0);
+    public:
+        explicit ScopedRestore (HostValueHandoff& h) : handoff (h), lock (h.changeLock) { handoff.beginRestore(); }
+        ~ScopedRestore() { handoff.endRestore(); }
 
-        for (int i = 0; i < numParameters; ++i)
-            waiting[(size_t) i].store (0);
+        ScopedRestore (const ScopedRestore&) = delete;
+        ScopedRestore& operator= (const ScopedRestore&) = delete;
 
-        waitForBlockWrites();  // a block that took a waiting value has set it before the restore does
-    }
+    private:
+        HostValueHandoff& handoff;
+        std::scoped_lock<std::recursive_mutex> lock;
+    };
 
     //==========================================================================
     // Audio thread.
@@ -248,6 +253,10 @@ public:
 
         const auto writes = blockWrites.fetch_add (1) + 1;
 
+        // Before the state: a change that sees this block write values sets
+        // the program's again for the next block, and this one must not take them.
+        takeWaitingValues (setInProcessor);
+
         if (programInBlock >= 0)
         {
             for (int i = 0; i < numParameters; ++i)
@@ -261,7 +270,6 @@ public:
         }
 
         block.skip = advance (programInBlock, writes, true);
-        takeWaitingValues (setInProcessor);
         return block;
     }
 
@@ -286,10 +294,9 @@ private:
     enum class Kind : std::uint64_t { none = 0, pending = 1, carried = 2, changing = 3 };
 
     static constexpr std::uint64_t none = 0;
-    static constexpr std::uint64_t interfered = 4;      // changing: a block was processed during the change
-    static constexpr std::uint64_t carriedDuring = 8;   // ... and it brought the change's Program value
-    static constexpr std::uint64_t aBlockPassed = 4;    // pending: one block without the Program value came
-    static constexpr int anyProgram = 0x0fffffff;        // pending after the block that brought the program
+    static constexpr std::uint64_t interfered = 4;      // changing: a block set values during the change
+    static constexpr std::uint64_t restoring = 8;       // changing: the change is a restore
+    static constexpr std::uint64_t aBlockPassed = 4;    // pending: the first block after the change came
 
     static constexpr std::uint64_t pack (Kind kind, int program, std::uint32_t generation) noexcept
     {
@@ -330,23 +337,23 @@ private:
             if (kindOf (s) == Kind::changing)
             {
                 if (setsValues)
-                    next = s | interfered | (programInBlock == programOf (s) ? carriedDuring : 0);
-            }
-            else if (kindOf (s) == Kind::pending && programInBlock == programOf (s))
-            {
-                next = none;
-                skip = generationOf (s);
-            }
-            else
-            {
-                if (kindOf (s) == Kind::pending)
-                {
-                    next = (s & aBlockPassed) != 0 ? none : (s | aBlockPassed);
-                    skip = programOf (s) == anyProgram ? generationOf (s) : 0;
-                }
+                    next = s | interfered;
 
-                if (programInBlock >= 0)
-                    next = pack (Kind::carried, programInBlock, (std::uint32_t) writes);
+                if ((s & restoring) != 0)
+                    skip = generationOf (s);
+            }
+            else if (kindOf (s) == Kind::pending)
+            {
+                skip = generationOf (s);
+
+                if ((s & aBlockPassed) == 0)
+                    next = s | aBlockPassed;
+                else
+                    next = programInBlock >= 0 ? pack (Kind::carried, programInBlock, (std::uint32_t) writes) : none;
+            }
+            else if (programInBlock >= 0)
+            {
+                next = pack (Kind::carried, programInBlock, (std::uint32_t) writes);
             }
 
             if (next == s || state.compare_exchange_weak (s, next))
@@ -379,7 +386,29 @@ private:
                 return;
     }
 
-    // Guarded by changeLock.
+    // Guarded by changeLock, as the two below.
+    void beginRestore()
+    {
+        const auto generation = nextGeneration();
+        changingGeneration.store (generation);
+
+        for (int i = 0; i < numParameters; ++i)
+        {
+            marks[(size_t) i].store (generation);
+            setByProgram[(size_t) i].store (0);
+            waiting[(size_t) i].store (0);
+        }
+
+        state.store (pack (Kind::changing, 0, generation) | restoring);
+        forgetKeptEdits (0);
+        waitForBlockWrites();  // a block that took a waiting value has set it before the restore does
+    }
+
+    void endRestore()
+    {
+        state.store (pack (Kind::pending, 0, changingGeneration.load()));  // the first two blocks from now
+    }
+
     void forgetKeptEdits (std::uint64_t newCarry) noexcept
     {
         for (int i = 0; i < numParameters; ++i)
@@ -414,6 +443,7 @@ private:
     std::unique_ptr<std::atomic<std::uint32_t>[]> marks;    // generation of the change that set each parameter
     std::unique_ptr<std::atomic<std::uint64_t>[]> waiting;  // a host's value waiting for the next block, or 0
     std::unique_ptr<std::atomic<std::uint64_t>[]> carried;  // the values the last block with a Program value brought, or 0
+    std::unique_ptr<std::atomic<std::uint64_t>[]> setByProgram;  // the value the last change set, for the marked
     std::unique_ptr<bool[]> kept;                           // set after the carried program; guarded by changeLock
     std::uint64_t keptFor = 0;                              // the carried state `kept` belongs to; guarded by changeLock
     std::atomic<std::uint64_t> state { none };

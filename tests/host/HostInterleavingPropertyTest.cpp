@@ -48,7 +48,7 @@ constexpr size_t numValues = 11;            // the plug-in's own parameters, in 
 constexpr size_t programSlot = numValues;   // the Program parameter comes after them
 constexpr size_t numSlots = numValues + 1;
 
-#if DRAVLIN_SANITIZED_BUILD
+#if DRAVLIN_SANITIZED_BUILD || JUCE_WINDOWS  // Windows: checked under Wine, many times slower
 constexpr int numTrials = 80;
 #else
 constexpr int numTrials = 300;
@@ -223,35 +223,6 @@ private:
     std::array<std::array<float, blockSize>, 2> silence {}, output {};
 };
 
-// A block's parameter changes that keep the host's lock held until the
-// plug-in first looks at them, on the audio thread that took it.
-class ChangesTakenAtStart : public BlockParameterChanges
-{
-public:
-    explicit ChangesTakenAtStart (std::unique_lock<std::recursive_mutex>& heldLock) : held (heldLock) {}
-
-    Steinberg::int32 PLUGIN_API getParameterCount() override
-    {
-        letGo();
-        return BlockParameterChanges::getParameterCount();
-    }
-
-    Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData (Steinberg::int32 index) override
-    {
-        letGo();
-        return BlockParameterChanges::getParameterData (index);
-    }
-
-private:
-    void letGo()
-    {
-        if (held.owns_lock())
-            held.unlock();
-    }
-
-    std::unique_lock<std::recursive_mutex>& held;
-};
-
 // JUCE 7.0.5's VST3 host, reduced to what decides where values go: its value
 // cache with the flags for the next block, and its dispatcher to the edit
 // controller. Both are shared by every thread, so one lock guards them; it is
@@ -330,15 +301,14 @@ public:
     }
 
     // Processes one block carrying every flagged value; whether it carried
-    // or reported anything. The host reads its values as the block starts:
-    // nothing it sets before the plug-in takes them is left out of the
-    // block, so a value set before a restore or a program change never
-    // arrives after it.
+    // or reported anything. The host puts the block together first and then
+    // processes it without its lock, so the UI thread may restore a state or
+    // change the program in between: the block then brings values set
+    // before that.
     bool processBlock (bool playing)
     {
         std::unique_lock held (mutex);
-        ChangesTakenAtStart changes (held);
-        BlockParameterChanges reported;
+        BlockParameterChanges changes, reported;
         std::string carried;
 
         for (size_t i = 0; i < numSlots; ++i)
@@ -352,10 +322,8 @@ public:
 
         note ((playing ? "Bp" : "Bs") + (carried.empty() ? std::string() : "(" + carried + ")"));
         const auto notedAtStart = notes;
+        held.unlock();
         plugin->process (changes, reported, playing);
-
-        if (held.owns_lock())
-            held.unlock();
 
         const std::scoped_lock lock (mutex);
 
@@ -448,8 +416,10 @@ public:
 
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (2);
 
-        while (offUiRestarts.load() <= after && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        // On Windows the plug-in's message thread is this one: its request
+        // arrives only while this thread dispatches messages.
+        while (restarts.load() <= after && std::chrono::steady_clock::now() < deadline)
+            pumpMessages (1);
     }
 
     void note (const std::string& token)
@@ -485,14 +455,11 @@ public:
 
         // As JUCE's host: at once on its UI thread, otherwise at the UI thread's next turn.
         if (std::this_thread::get_id() == uiThread)
-        {
             reread ("Rs");
-        }
         else
-        {
-            ++offUiRestarts;
             rereadAsked = true;
-        }
+
+        ++restarts;
 
         return Steinberg::kResultOk;
     }
@@ -534,7 +501,7 @@ private:
         if (slot == programSlot && programOf (controller.getParamNormalized (plugin->ids[slot])) != programOf (value))
         {
             programChanged = true;
-            restartsBeforeProgramChange = offUiRestarts.load();
+            restartsBeforeProgramChange = restarts.load();
         }
 
         controller.setParamNormalized (plugin->ids[slot], value);
@@ -561,7 +528,7 @@ private:
     std::uint64_t notes = 0;
 
     std::atomic<bool> rereadAsked { false };
-    std::atomic<int> offUiRestarts { 0 };
+    std::atomic<int> restarts { 0 };
 };
 
 // The audio thread stops now and then and waits there for the UI thread.

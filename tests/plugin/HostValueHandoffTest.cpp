@@ -46,12 +46,24 @@ struct ProgramChange
 
             for (int i = 0; i < 10; ++i)
             {
-                handoff.markSetByProgramChange (i);
+                handoff.markSetByProgramChange (i, valueSetBy (program, i));
 
                 if (i == 4 && applied == 1 && inTheMiddle)
                     inTheMiddle();
             }
         });
+    }
+
+    static float valueSetBy (int program, int index) { return (float) (program * 16 + index) / 1024.0f; }
+
+    static Values valuesSetBy (int program)
+    {
+        Values values;
+
+        for (int i = 0; i < 10; ++i)
+            values[i] = valueSetBy (program, i);
+
+        return values;
     }
 };
 
@@ -81,28 +93,44 @@ void hostSets (HostValueHandoff& handoff, int index, float value, bool playing, 
 }
 
 const std::vector<int> programParameters { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 };
+const std::vector<int> allParameters { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 };
 const std::vector<int> nothing {};
+
+void restore (HostValueHandoff& handoff, const std::function<void()>& during = {})
+{
+    const HostValueHandoff::ScopedRestore restoring (handoff);
+
+    if (during)
+        during();
+}
 } // namespace
 
-TEST (HostValueHandoff, TheBlockWithTheSameProgramSkipsWhatTheProgramSet)
+// The first two blocks after a change hold every value the host set before
+// the edit controller took the program (a host puts a block together before
+// processing it), whatever they bring: they skip their values for what the
+// program set, and no later block does.
+TEST (HostValueHandoff, TheFirstTwoBlocksAfterAChangeSkipWhatTheProgramSet)
 {
     struct Case
     {
         const char* name;
-        std::function<void (HostValueHandoff&, ProgramChange&)> before;  // after the change, before the block
+        std::function<void (HostValueHandoff&, ProgramChange&)> before;  // before the change
+        std::function<void (HostValueHandoff&, ProgramChange&)> between;  // after the change, before the blocks
         int programInBlock;
         std::vector<int> skipped;
-        std::vector<int> skippedByNextBlock = nothing;  // one that brings the same program
     };
 
+    const auto nothingFirst = [] (auto&, auto&) {};
+
     const Case cases[] {
-        { "the same program", [] (auto&, auto&) {}, 8, programParameters },
-        { "another program", [] (auto&, auto&) {}, 9, nothing },
-        // The first block may have been put together before the change.
-        { "no program in the block: the next one may bring it", [] (auto&, auto&) {}, noProgram, nothing, programParameters },
-        { "a restore in between", [] (auto& h, auto&) { h.forget(); }, 8, nothing },
-        { "the same program chosen again first", [] (auto& h, auto&) { h.hostChoseCurrentProgram(); }, 8, programParameters },
-        { "a later change to another program", [] (auto&, auto& c) { c.run (9); }, 8, nothing },
+        { "a block with the same program", nothingFirst, nothingFirst, 8, programParameters },
+        { "a block with another program", nothingFirst, nothingFirst, 9, programParameters },
+        { "a block with values only", nothingFirst, nothingFirst, noProgram, programParameters },
+        { "a block that brought the program before the change", [] (auto& h, auto&) { skippedByBlock (h, 8); },
+          nothingFirst, noProgram, programParameters },
+        { "the same program chosen again first", nothingFirst, [] (auto& h, auto&) { h.hostChoseCurrentProgram(); },
+          8, programParameters },
+        { "a restore in between: it sets every parameter", nothingFirst, [] (auto& h, auto&) { restore (h); }, 8, allParameters },
     };
 
     for (const auto& c : cases)
@@ -110,65 +138,44 @@ TEST (HostValueHandoff, TheBlockWithTheSameProgramSkipsWhatTheProgramSet)
         SCOPED_TRACE (c.name);
         HostValueHandoff handoff (numParameters);
         ProgramChange change { handoff };
-        change.run (8);
         c.before (handoff, change);
+        change.run (8);
+        c.between (handoff, change);
 
-        EXPECT_EQ (skippedByBlock (handoff, c.programInBlock), c.skipped);
-        EXPECT_EQ (skippedByBlock (handoff, 8), c.skippedByNextBlock) << "the next block";
-        EXPECT_EQ (skippedByBlock (handoff, 8), nothing) << "the block after that";
+        EXPECT_EQ (skippedByBlock (handoff, c.programInBlock, { { 2, 0.5f } }), c.skipped) << "the first block";
+        EXPECT_EQ (skippedByBlock (handoff, c.programInBlock, { { 2, 0.5f } }), c.skipped) << "the second block";
+        EXPECT_EQ (skippedByBlock (handoff, 8, { { 2, 0.5f } }), nothing) << "the third block";
     }
-}
 
-// A host that never sends the Program value in a block has none of its
-// blocks' values skipped, and the change stops waiting after two blocks.
-TEST (HostValueHandoff, TwoBlocksWithoutTheProgramEndTheChangesWait)
-{
+    // Blocks that set nothing count too, and a later change starts anew.
     HostValueHandoff handoff (numParameters);
-    ProgramChange { handoff }.run (8);
-    EXPECT_EQ (skippedByBlock (handoff, noProgram, { { 2, 0.5f } }), nothing);
-    EXPECT_EQ (skippedByBlock (handoff, noProgram, { { 2, 0.5f } }), nothing);
-    EXPECT_EQ (skippedByBlock (handoff, 8), nothing);
-}
-
-// The change follows a block that brought its Program value first. A later
-// block may bring a value the host set again after the program, equal to the
-// one the edit controller took before it: the first two blocks skip what the
-// program set, whatever they bring.
-TEST (HostValueHandoff, AChangeAfterTheBlockThatBroughtItSkipsWhatTheProgramSetForTwoBlocks)
-{
-    HostValueHandoff handoff (numParameters);
-    EXPECT_EQ (skippedByBlock (handoff, 8), nothing);
-
     ProgramChange change { handoff };
     change.run (8);
-    EXPECT_EQ (change.applied, 1);
-    EXPECT_EQ (skippedByBlock (handoff, noProgram), programParameters);
-    EXPECT_EQ (skippedByBlock (handoff, 8), programParameters) << "the host chose the program again";
-    EXPECT_EQ (skippedByBlock (handoff, noProgram), nothing);
-
-    // A block that brought another program does not count.
-    EXPECT_EQ (skippedByBlock (handoff, 3), nothing);
-    change.run (8);
-    EXPECT_EQ (skippedByBlock (handoff, 8), programParameters);
+    skippedByBlock (handoff, noProgram, {}, nullptr, false);
+    skippedByBlock (handoff, noProgram, {}, nullptr, false);
     EXPECT_EQ (skippedByBlock (handoff, 8), nothing);
+    change.run (9);
+    EXPECT_EQ (skippedByBlock (handoff, 8), programParameters);
 }
 
-TEST (HostValueHandoff, ABlockDuringTheChangeHasItAppliedAgain)
+// A block that sets values while the change is being applied may set older
+// ones after the program's: the next block sets the program's values again
+// before its own. The change is applied once.
+TEST (HostValueHandoff, ABlockDuringTheChangeHasTheProgramsValuesSetAgainByTheNext)
 {
     struct Case
     {
         const char* name;
         int programInBlock;
         bool bringsValues;
-        int applied;
-        std::vector<int> skippedByNextBlock;
+        Values setAgain;
     };
 
     const Case cases[] {
-        { "a block with values only", noProgram, true, 2, programParameters },
-        { "a block with another program", 3, true, 2, programParameters },
-        { "a block with the same program", 8, true, 2, programParameters },
-        { "a block that sets nothing", noProgram, false, 1, programParameters },
+        { "a block with values only", noProgram, true, ProgramChange::valuesSetBy (8) },
+        { "a block with another program", 3, true, ProgramChange::valuesSetBy (8) },
+        { "a block with the same program", 8, true, ProgramChange::valuesSetBy (8) },
+        { "a block that sets nothing", noProgram, false, {} },
     };
 
     for (const auto& c : cases)
@@ -180,47 +187,66 @@ TEST (HostValueHandoff, ABlockDuringTheChangeHasItAppliedAgain)
         change.run (8, [&] { skippedDuring = skippedByBlock (handoff, c.programInBlock, {}, nullptr, c.bringsValues); });
 
         EXPECT_EQ (skippedDuring, nothing);
-        EXPECT_EQ (change.applied, c.applied);
-        EXPECT_EQ (skippedByBlock (handoff, 8), c.skippedByNextBlock);
-    }
-}
+        EXPECT_EQ (change.applied, 1);
 
-// Whichever of the two the processor applies last, the block's values for
-// what the program sets are older than both.
-TEST (HostValueHandoff, ARestoreDuringTheChangeLeavesItWaitingForItsBlock)
-{
+        Values processor;
+        EXPECT_EQ (skippedByBlock (handoff, 8, {}, &processor), programParameters);
+        EXPECT_EQ (processor, c.setAgain);
+    }
+
+    // A save before the next block sets them too.
     HostValueHandoff handoff (numParameters);
     ProgramChange change { handoff };
-    change.run (8, [&] { handoff.forget(); });
+    change.run (8, [&] { skippedByBlock (handoff, noProgram); });
+    Values saved;
+    handoff.applyWaitingValues ([&] (int i, float v) { saved[i] = v; });
+    EXPECT_EQ (saved, ProgramChange::valuesSetBy (8));
+}
 
-    EXPECT_EQ (change.applied, 1);
-    EXPECT_EQ (skippedByBlock (handoff, 8), programParameters);
+// A restore sets every parameter: the blocks processed during it, which a
+// host put together before it, and the first two after it skip every value
+// they bring, also one inside a program change.
+TEST (HostValueHandoff, ARestoreWinsOverTheBlocksDuringAndJustAfterIt)
+{
+    for (const bool insideAChange : { false, true })
+    {
+        SCOPED_TRACE (insideAChange ? "inside a program change" : "on its own");
+        HostValueHandoff handoff (numParameters);
+        ProgramChange change { handoff };
+        std::vector<std::vector<int>> skippedDuring;
+        const auto restoreWithBlocks = [&]
+        {
+            restore (handoff, [&]
+            {
+                for (int i = 0; i < 3; ++i)
+                    skippedDuring.push_back (skippedByBlock (handoff, noProgram, { { 10, 0.5f } }));
+            });
+        };
+
+        if (insideAChange)
+            change.run (8, restoreWithBlocks);
+        else
+            restoreWithBlocks();
+
+        EXPECT_EQ (skippedDuring, std::vector<std::vector<int>> (3, allParameters));
+        EXPECT_EQ (skippedByBlock (handoff, 8), allParameters) << "the first block after it";
+        EXPECT_EQ (skippedByBlock (handoff, noProgram), allParameters) << "the second";
+        EXPECT_EQ (skippedByBlock (handoff, noProgram), nothing) << "the third";
+    }
 }
 
 // A block that is writing its values when the change begins finishes first:
 // the change is never applied under it, and once, after it.
 TEST (HostValueHandoff, AChangeWaitsForABlockThatIsWritingItsValues)
 {
-    struct Case
+    for (const auto programInBlock : { noProgram, 8 })
     {
-        const char* name;
-        int programInBlock;
-        std::vector<int> skippedByNextBlock;
-    };
-
-    const Case cases[] {
-        { "a block with values only", noProgram, programParameters },
-        { "a block with the same program", 8, programParameters },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
+        SCOPED_TRACE (programInBlock == noProgram ? "a block with values only" : "a block with the same program");
         HostValueHandoff handoff (numParameters);
         std::atomic<bool> blockWriting { true };
         std::atomic<int> appliedUnderTheBlock { 0 }, applied { 0 };
 
-        const auto block = handoff.beginBlock (c.programInBlock, true, [] (int, float) {}, [] (auto&&) {});
+        const auto block = handoff.beginBlock (programInBlock, true, [] (int, float) {}, [] (auto&&) {});
         EXPECT_EQ (block.skip, 0u);
 
         std::thread host ([&]
@@ -231,7 +257,7 @@ TEST (HostValueHandoff, AChangeWaitsForABlockThatIsWritingItsValues)
                 appliedUnderTheBlock += blockWriting.load() ? 1 : 0;
 
                 for (int i = 0; i < 10; ++i)
-                    handoff.markSetByProgramChange (i);
+                    handoff.markSetByProgramChange (i, 0.5f);
             });
         });
 
@@ -244,7 +270,10 @@ TEST (HostValueHandoff, AChangeWaitsForABlockThatIsWritingItsValues)
 
         EXPECT_EQ (appliedUnderTheBlock.load(), 0);
         EXPECT_EQ (applied.load(), 1);
-        EXPECT_EQ (skippedByBlock (handoff, 8), c.skippedByNextBlock);
+
+        Values processor;
+        EXPECT_EQ (skippedByBlock (handoff, 8, {}, &processor), programParameters);
+        EXPECT_TRUE (processor.empty()) << "a block that ended before the change did not interfere";
     }
 }
 
@@ -270,7 +299,7 @@ TEST (HostValueHandoff, AHostValueReachesTheProcessorAtOnceOrWithTheNextBlockOrS
         { "playing: a save before any block", true, save, { { 2, 0.25f } } },
         { "playing: a block, then a save, applied once", true,
           [&] (auto& h, auto& p) { block (h, p); p.clear(); save (h, p); }, {} },
-        { "playing: a restore drops it", true, [&] (auto& h, auto& p) { h.forget(); block (h, p); }, {} },
+        { "playing: a restore drops it", true, [&] (auto& h, auto& p) { restore (h); block (h, p); }, {} },
     };
 
     for (const auto& c : cases)
@@ -323,7 +352,7 @@ TEST (HostValueHandoff, AnEditAfterTheBlockThatBroughtTheProgramOutlastsIt)
         { "edits, then another program", edits, 9, nothing },
         { "edits, a block with another program, then the program", [&] (auto& h, auto& c)
           { edits (h, c); skippedByBlock (h, 9); }, 8, nothing },
-        { "edits, a restore, then the program", [&] (auto& h, auto& c) { edits (h, c); h.forget(); }, 8, nothing },
+        { "edits, a restore, then the program", [&] (auto& h, auto& c) { edits (h, c); restore (h); }, 8, nothing },
         { "a block with values only, then edits", [&] (auto& h, auto& c) { skippedByBlock (h, noProgram, { { 2, 0.5f } }); edits (h, c); },
           8, { 2, 3 } },
     };
@@ -350,8 +379,8 @@ TEST (HostValueHandoff, IndicesOutsideTheParametersAreIgnored)
     ProgramChange change { handoff };
     change.run (8);
 
-    handoff.markSetByProgramChange (numParameters);
-    handoff.markSetByProgramChange (-1);
+    handoff.markSetByProgramChange (numParameters, 0.5f);
+    handoff.markSetByProgramChange (-1, 0.5f);
     Values processor;
     hostSets (handoff, numParameters, 0.5f, false, processor);
     hostSets (handoff, -1, 0.5f, true, processor);
