@@ -14,7 +14,8 @@
 //    While the transport plays, blocks bring the host's values sample by
 //    sample, so the value waits for the start of the next block, whose own
 //    values then stand (they are at least as new). If no block comes first, a
-//    save, a stop of processing or a deactivation applies it.
+//    save or a deactivation applies it; once processing stops, a value goes
+//    to the processor at once.
 // 2. A program change the host makes through the edit controller sets the
 //    program's values in the edit controller and the processor at once. The
 //    first two blocks that start after it skip their values for what the
@@ -191,7 +192,7 @@ public:
         }
     }
 
-    // A save, a stop of processing or a deactivation: no block may come to
+    // A save or a deactivation: no block may come to
     // apply the values that wait for one. They are set after a block that is
     // writing its values, and a block that took some of them has set them
     // when this returns.
