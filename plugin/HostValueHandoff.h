@@ -10,12 +10,14 @@
 // controller ends, which is what the host reads back:
 //
 // 1. A value the host gives the edit controller reaches the processor whenever
-//    it differs from the processor's own, not only from the edit controller's.
-//    While the transport plays, blocks bring the host's values sample by
-//    sample, so the value waits for the start of the next block, whose own
-//    values then stand (they are at least as new). If no block comes first, a
-//    save or a deactivation applies it; once processing stops, a value goes
-//    to the processor at once.
+//    it differs from the processor's own, not only from the edit controller's:
+//    at once while the transport is stopped or processing is off. While it
+//    plays, blocks bring the host's values sample by sample, so the value is
+//    set at the start of the next block, whose own values then stand. Either
+//    way the first two blocks from then set it again before their own values
+//    (a host puts a block together before processing it, so the first may
+//    hold an older value), and a save or a deactivation before the second
+//    sets it again too.
 // 2. A program change the host makes through the edit controller sets the
 //    program's values in the edit controller and the processor at once. The
 //    first two blocks that start after it skip their values for what the
@@ -112,15 +114,13 @@ public:
                 kept[(size_t) index] = true;
         }
 
-        if (blocksBringValues)
+        // The first two blocks from now set it before their own values: the
+        // first may have been put together before the host set it.
+        waiting[(size_t) index].store (packWaiting (value));
+
+        if (! blocksBringValues)
         {
-            waiting[(size_t) index].store (packWaiting (value));
-        }
-        else
-        {
-            // After a block that took an older waiting value has set it.
-            waiting[(size_t) index].store (0);
-            waitForBlockWrites();
+            waitForBlockWrites();  // a block that set an older one has done so
             setInProcessor (index, value);
         }
     }
@@ -136,6 +136,13 @@ public:
         const auto generation = nextGeneration();
         changingGeneration.store (generation);
         const auto before = state.exchange (pack (Kind::changing, program, generation));
+
+        // The blocks after this change skip what an earlier change or a restore still
+        // waiting for its blocks set, too.
+        if (kindOf (before) == Kind::pending)
+            for (int i = 0; i < numParameters; ++i)
+                if (marks[(size_t) i].load() == generationOf (before))
+                    marks[(size_t) i].store (generation);
 
         if (kindOf (before) != Kind::carried || programOf (before) != program || before != keptFor)
             forgetKeptEdits (0);
@@ -190,6 +197,14 @@ public:
             setByProgram[(size_t) index].store (packWaiting (value));
             waiting[(size_t) index].store (0);  // older than the program
         }
+    }
+
+    // The plug-in's own change, which the host hears of as an edit: a value
+    // that waited for a block is older.
+    void pluginChangedValue (int index) noexcept
+    {
+        if (isIndex (index))
+            waiting[(size_t) index].store (0);
     }
 
     // A save or a deactivation: no block may come to
@@ -256,7 +271,23 @@ public:
 
         // Before the state: a change that sees this block write values sets
         // the program's again for the next block, and this one must not take them.
-        takeWaitingValues (setInProcessor);
+        for (int i = 0; i < numParameters; ++i)
+        {
+            auto w = waiting[(size_t) i].load();
+
+            if (w == 0)
+                continue;
+
+            if ((w & appliedOnce) == 0)
+            {
+                if (waiting[(size_t) i].compare_exchange_strong (w, w | appliedOnce))
+                    setInProcessor (i, unpackWaiting (w));
+            }
+            else
+            {
+                waiting[(size_t) i].compare_exchange_strong (w, 0);  // its second block: no longer needed
+            }
+        }
 
         if (programInBlock >= 0)
         {
@@ -289,28 +320,31 @@ public:
     bool isChanging() const noexcept { return kindOf (state.load()) == Kind::changing; }
 
 private:
-    // The state word: kind in bits 0-1, the two block flags in bits 2-3, the
-    // program in bits 4-31, and in bits 32-63 the change's generation
-    // (pending, changing) or the carrying block's count (carried).
+    // The state word: kind in bits 0-1, flags in bits 2-4, the program in
+    // bits 5-31, and in bits 32-63 the change's generation (pending,
+    // changing) or the carrying block's count (carried).
     enum class Kind : std::uint64_t { none = 0, pending = 1, carried = 2, changing = 3 };
 
     static constexpr std::uint64_t none = 0;
     static constexpr std::uint64_t interfered = 4;      // changing: a block set values during the change
     static constexpr std::uint64_t restoring = 8;       // changing: the change is a restore
-    static constexpr std::uint64_t aBlockPassed = 4;    // pending: the first block after the change came
+    static constexpr std::uint64_t aBlockPassed = 16;   // pending: the first block after the change came
 
     static constexpr std::uint64_t pack (Kind kind, int program, std::uint32_t generation) noexcept
     {
         return (std::uint64_t) kind
-             | (((std::uint64_t) program & 0x0fffffffu) << 4)
+             | (((std::uint64_t) program & 0x07ffffffu) << 5)
              | ((std::uint64_t) generation << 32);
     }
 
     static Kind kindOf (std::uint64_t s) noexcept               { return (Kind) (s & 3u); }
-    static int programOf (std::uint64_t s) noexcept             { return (int) ((s >> 4) & 0x0fffffffu); }
+    static int programOf (std::uint64_t s) noexcept             { return (int) ((s >> 5) & 0x07ffffffu); }
     static std::uint32_t generationOf (std::uint64_t s) noexcept { return (std::uint32_t) (s >> 32); }
 
-    // A waiting value: its bits, and bit 32 so that 0 means none.
+    // A waiting value: its bits, bit 32 so that 0 means none, and bit 33 once a
+    // block has applied it.
+    static constexpr std::uint64_t appliedOnce = std::uint64_t { 1 } << 33;
+
     static std::uint64_t packWaiting (float value) noexcept
     {
         std::uint32_t bits = 0;

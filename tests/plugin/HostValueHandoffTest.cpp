@@ -131,6 +131,8 @@ TEST (HostValueHandoff, TheFirstTwoBlocksAfterAChangeSkipWhatTheProgramSet)
         { "the same program chosen again first", nothingFirst, [] (auto& h, auto&) { h.hostChoseCurrentProgram(); },
           8, programParameters },
         { "a restore in between: it sets every parameter", nothingFirst, [] (auto& h, auto&) { restore (h); }, 8, allParameters },
+        { "a restore just before: the change keeps its skips", [] (auto& h, auto&) { restore (h); }, nothingFirst, noProgram,
+          allParameters },
     };
 
     for (const auto& c : cases)
@@ -297,8 +299,13 @@ TEST (HostValueHandoff, AHostValueReachesTheProcessorAtOnceOrWithTheNextBlockOrS
         { "playing: the next block, one that brings nothing too", true,
           [] (auto& h, auto& p) { skippedByBlock (h, noProgram, {}, &p, false); }, { { 2, 0.25f } } },
         { "playing: a save before any block", true, save, { { 2, 0.25f } } },
-        { "playing: a block, then a save, applied once", true,
-          [&] (auto& h, auto& p) { block (h, p); p.clear(); save (h, p); }, {} },
+        // The first block may have been put together before the host set the
+        // value, and brings an older one after it.
+        { "playing: a block, then a save: set again", true,
+          [&] (auto& h, auto& p) { block (h, p); p.clear(); save (h, p); }, { { 2, 0.25f } } },
+        { "stopped: the next block sets it again", false, [&] (auto& h, auto& p) { p.clear(); block (h, p); }, { { 2, 0.25f } } },
+        { "two blocks, then a save: no longer", true,
+          [&] (auto& h, auto& p) { block (h, p); block (h, p); p.clear(); block (h, p); save (h, p); }, {} },
         { "playing: a restore drops it", true, [&] (auto& h, auto& p) { restore (h); block (h, p); }, {} },
     };
 
