@@ -135,7 +135,7 @@ public:
 
         const auto generation = nextGeneration();
         changingGeneration.store (generation);
-        const auto before = state.exchange (pack (Kind::changing, program, generation));
+        const auto before = state.exchange (pack (Kind::changing, 0, generation));
 
         // The blocks after this change skip what an earlier change or a restore still
         // waiting for its blocks set, too.
@@ -161,7 +161,7 @@ public:
                     if (const auto v = setByProgram[(size_t) i].load(); v != 0 && marks[(size_t) i].load() == marked)
                         waiting[(size_t) i].store (v);
 
-            if (state.compare_exchange_weak (s, pack (Kind::pending, program, marked)))
+            if (state.compare_exchange_weak (s, pack (Kind::pending, 0, marked)))
                 break;
         }
 
@@ -320,9 +320,9 @@ public:
     bool isChanging() const noexcept { return kindOf (state.load()) == Kind::changing; }
 
 private:
-    // The state word: kind in bits 0-1, flags in bits 2-4, the program in
-    // bits 5-31, and in bits 32-63 the change's generation (pending,
-    // changing) or the carrying block's count (carried).
+    // The state word: kind in bits 0-1, flags in bits 2-4, and for a carried
+    // program the program in bits 5-31 and the carrying block's count in bits
+    // 32-63; for a change (pending, changing) its generation in bits 32-63.
     enum class Kind : std::uint64_t { none = 0, pending = 1, carried = 2, changing = 3 };
 
     static constexpr std::uint64_t none = 0;
