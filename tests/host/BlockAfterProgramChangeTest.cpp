@@ -14,8 +14,6 @@
 
 #include "Vst3TestHost.h"
 
-#include "public.sdk/source/common/memorystream.h"
-
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,21 +43,12 @@ public:
         pair.controller->setComponentHandler (&handler);
         processor = queryOwned<Steinberg::Vst::IAudioProcessor> (pair.component.get(), Steinberg::Vst::IAudioProcessor_iid);
 
-        for (Steinberg::int32 i = 0; i < pair.controller->getParameterCount(); ++i)
-        {
-            Steinberg::Vst::ParameterInfo info {};
-            pair.controller->getParameterInfo (i, info);
-            if ((info.flags & Steinberg::Vst::ParameterInfo::kIsProgramChange) != 0)
-                programId = info.id;
-            else if (const auto index = pluginParameterNames().indexOf (fromUtf16 (info.title)); index >= 0)
-                ids[(size_t) index] = info.id;
-        }
+        const auto found = findParameterIds (*pair.controller);
+        ids = found.ids;
+        programId = found.program;
 
-        Steinberg::Vst::ProcessSetup setup { Steinberg::Vst::kRealtime, Steinberg::Vst::kSample32, blockSize, 48000.0 };
         ready = processor != nullptr
-             && processor->setupProcessing (setup) == Steinberg::kResultOk
-             && pair.component->activateBus (Steinberg::Vst::kAudio, Steinberg::Vst::kInput, 0, true) == Steinberg::kResultOk
-             && pair.component->activateBus (Steinberg::Vst::kAudio, Steinberg::Vst::kOutput, 0, true) == Steinberg::kResultOk
+             && setUpStereoProcessing (pair, *processor, blockSize)
              && start();
     }
 
@@ -99,31 +88,13 @@ public:
 
         float* inChannels[] { in.getWritePointer (0), in.getWritePointer (1) };
         float* outChannels[] { out.getWritePointer (0), out.getWritePointer (1) };
-        Steinberg::Vst::AudioBusBuffers inBus {}, outBus {};
-        inBus.numChannels = outBus.numChannels = 2;
-        inBus.channelBuffers32 = inChannels;
-        outBus.channelBuffers32 = outChannels;
-
         BlockParameterChanges outputChanges;
-        Steinberg::Vst::ProcessData data;
-        data.processMode = Steinberg::Vst::kRealtime;
-        data.symbolicSampleSize = Steinberg::Vst::kSample32;
-        data.numSamples = blockSize;
-        data.numInputs = 1;
-        data.numOutputs = 1;
-        data.inputs = &inBus;
-        data.outputs = &outBus;
-        data.inputParameterChanges = &changes;
-        data.outputParameterChanges = &outputChanges;
 
         Steinberg::Vst::ProcessContext context {};
         context.sampleRate = 48000.0;
         context.state = Steinberg::Vst::ProcessContext::kPlaying;
 
-        if (playing)
-            data.processContext = &context;
-
-        processor->process (data);
+        processStereoBlock (*processor, inChannels, outChannels, blockSize, changes, outputChanges, playing ? &context : nullptr);
         return out;
     }
 
@@ -158,9 +129,7 @@ public:
 
     juce::MemoryBlock save()
     {
-        Steinberg::MemoryStream stream;
-        pair.component->getState (&stream);
-        return { stream.getData(), (size_t) stream.getSize() };
+        return saveComponentState (*pair.component);
     }
 
     ConnectedPair pair;

@@ -13,8 +13,7 @@
 
 #include "Vst3TestHost.h"
 
-#include "public.sdk/source/common/memorystream.h"
-
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -101,32 +100,15 @@ public:
             return;
 
         processor = queryOwned<Steinberg::Vst::IAudioProcessor> (pair.component.get(), Steinberg::Vst::IAudioProcessor_iid);
-        size_t found = 0;
 
-        for (Steinberg::int32 i = 0; i < pair.controller->getParameterCount(); ++i)
-        {
-            Steinberg::Vst::ParameterInfo info {};
-            pair.controller->getParameterInfo (i, info);
+        const auto found = findParameterIds (*pair.controller);
+        std::copy (found.ids.begin(), found.ids.end(), ids.begin());
+        std::copy (found.stepped.begin(), found.stepped.end(), stepped.begin());
+        ids[programSlot] = found.program;
 
-            if ((info.flags & Steinberg::Vst::ParameterInfo::kIsProgramChange) != 0)
-            {
-                ids[programSlot] = info.id;
-                ++found;
-            }
-            else if (const auto index = pluginParameterNames().indexOf (fromUtf16 (info.title)); index >= 0)
-            {
-                ids[(size_t) index] = info.id;
-                stepped[(size_t) index] = info.stepCount > 0;
-                ++found;
-            }
-        }
-
-        Steinberg::Vst::ProcessSetup setup { Steinberg::Vst::kRealtime, Steinberg::Vst::kSample32, blockSize, 48000.0 };
-        ready = found == numSlots
+        ready = found.found == numSlots
              && processor != nullptr
-             && processor->setupProcessing (setup) == Steinberg::kResultOk
-             && pair.component->activateBus (Steinberg::Vst::kAudio, Steinberg::Vst::kInput, 0, true) == Steinberg::kResultOk
-             && pair.component->activateBus (Steinberg::Vst::kAudio, Steinberg::Vst::kOutput, 0, true) == Steinberg::kResultOk
+             && setUpStereoProcessing (pair, *processor, blockSize)
              && pair.component->setActive (true) == Steinberg::kResultOk
              && processor->setProcessing (true) == Steinberg::kResultOk;
     }
@@ -145,35 +127,17 @@ public:
     {
         float* inChannels[] { silence[0].data(), silence[1].data() };
         float* outChannels[] { output[0].data(), output[1].data() };
-        Steinberg::Vst::AudioBusBuffers inBus {}, outBus {};
-        inBus.numChannels = outBus.numChannels = 2;
-        inBus.channelBuffers32 = inChannels;
-        outBus.channelBuffers32 = outChannels;
-
-        Steinberg::Vst::ProcessData data;
-        data.processMode = Steinberg::Vst::kRealtime;
-        data.symbolicSampleSize = Steinberg::Vst::kSample32;
-        data.numSamples = blockSize;
-        data.numInputs = 1;
-        data.numOutputs = 1;
-        data.inputs = &inBus;
-        data.outputs = &outBus;
-        data.inputParameterChanges = &changes;
-        data.outputParameterChanges = &reported;
 
         Steinberg::Vst::ProcessContext context {};
         context.sampleRate = 48000.0;
         context.state = playing ? Steinberg::Vst::ProcessContext::kPlaying : 0;
-        data.processContext = &context;
 
-        processor->process (data);
+        processStereoBlock (*processor, inChannels, outChannels, blockSize, changes, reported, &context);
     }
 
     juce::MemoryBlock save() const
     {
-        Steinberg::MemoryStream stream;
-        pair.component->getState (&stream);
-        return { stream.getData(), (size_t) stream.getSize() };
+        return saveComponentState (*pair.component);
     }
 
     void load (const juce::MemoryBlock& state) const

@@ -16,6 +16,7 @@
 #include "pluginterfaces/vst/ivstprocesscontext.h"
 #include "pluginterfaces/vst/ivstunits.h"
 #include "pluginterfaces/vst/vsttypes.h"
+#include "public.sdk/source/common/memorystream.h"
 
 #include <array>
 #include <atomic>
@@ -328,5 +329,85 @@ private:
 
     std::vector<std::unique_ptr<Queue>> queues;
 };
+
+// The IDs a host finds for the plug-in's eleven parameters (in
+// pluginParameterNames() order, with whether each is stepped) and for its
+// "Program" parameter; `found` counts all twelve.
+struct RawParameterIds
+{
+    std::array<Steinberg::Vst::ParamID, 11> ids {};
+    std::array<bool, 11> stepped {};
+    Steinberg::Vst::ParamID program = 0;
+    size_t found = 0;
+};
+
+inline RawParameterIds findParameterIds (Steinberg::Vst::IEditController& controller)
+{
+    RawParameterIds result;
+
+    for (Steinberg::int32 i = 0; i < controller.getParameterCount(); ++i)
+    {
+        Steinberg::Vst::ParameterInfo info {};
+        controller.getParameterInfo (i, info);
+
+        if ((info.flags & Steinberg::Vst::ParameterInfo::kIsProgramChange) != 0)
+        {
+            result.program = info.id;
+            ++result.found;
+        }
+        else if (const auto index = pluginParameterNames().indexOf (fromUtf16 (info.title)); index >= 0)
+        {
+            result.ids[(size_t) index] = info.id;
+            result.stepped[(size_t) index] = info.stepCount > 0;
+            ++result.found;
+        }
+    }
+
+    return result;
+}
+
+// 32-bit stereo processing at 48 kHz in blocks of up to `blockSize`, with the
+// main buses active; the host then activates the component and starts.
+inline bool setUpStereoProcessing (ConnectedPair& pair, Steinberg::Vst::IAudioProcessor& processor, int blockSize)
+{
+    Steinberg::Vst::ProcessSetup setup { Steinberg::Vst::kRealtime, Steinberg::Vst::kSample32, blockSize, 48000.0 };
+    return processor.setupProcessing (setup) == Steinberg::kResultOk
+        && pair.component->activateBus (Steinberg::Vst::kAudio, Steinberg::Vst::kInput, 0, true) == Steinberg::kResultOk
+        && pair.component->activateBus (Steinberg::Vst::kAudio, Steinberg::Vst::kOutput, 0, true) == Steinberg::kResultOk;
+}
+
+// One block of 32-bit stereo, with the parameter changes it brings, those it
+// reports back, and the process context (none: the host gives no transport).
+inline void processStereoBlock (Steinberg::Vst::IAudioProcessor& processor, float* inputs[2], float* outputs[2], int numSamples,
+                                Steinberg::Vst::IParameterChanges& changes, Steinberg::Vst::IParameterChanges& reported,
+                                Steinberg::Vst::ProcessContext* context)
+{
+    Steinberg::Vst::AudioBusBuffers inBus {}, outBus {};
+    inBus.numChannels = outBus.numChannels = 2;
+    inBus.channelBuffers32 = inputs;
+    outBus.channelBuffers32 = outputs;
+
+    Steinberg::Vst::ProcessData data;
+    data.processMode = Steinberg::Vst::kRealtime;
+    data.symbolicSampleSize = Steinberg::Vst::kSample32;
+    data.numSamples = numSamples;
+    data.numInputs = 1;
+    data.numOutputs = 1;
+    data.inputs = &inBus;
+    data.outputs = &outBus;
+    data.inputParameterChanges = &changes;
+    data.outputParameterChanges = &reported;
+    data.processContext = context;
+
+    processor.process (data);
+}
+
+// The component's state, as a host saves it.
+inline juce::MemoryBlock saveComponentState (Steinberg::Vst::IComponent& component)
+{
+    Steinberg::MemoryStream stream;
+    component.getState (&stream);
+    return { stream.getData(), (size_t) stream.getSize() };
+}
 
 } // namespace dravlin::host
