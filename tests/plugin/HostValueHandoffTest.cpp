@@ -1,378 +1,326 @@
 // The rules by which the processor takes the host's values from its two paths,
 // the edit controller and the processed blocks, in every order the two can
-// meet: a program change and the block that brings the same Program value, a
-// block processed while the change is being applied (replayed from inside the
-// change) or writing its values when the change began (on a second thread, in
-// a fixed order), values that wait for a block, and edits made after a block
-// that brought the program.
+// meet: blocks put together before what the edit controller took and processed
+// after it (also during a save or a program change, replayed from inside the
+// call), saves and stops that must not end a wait, edits made after a block
+// that brought a program, and the plug-in's own edits sent back by the host.
 
 #include "plugin/HostValueHandoff.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
 #include <map>
-#include <thread>
+#include <optional>
 #include <utility>
 #include <vector>
 
 namespace
 {
 constexpr int numParameters = 13;
+constexpr int programIndex = 12;
 constexpr int noProgram = -1;
 
 using Values = std::map<int, float>;
 
-// A program change that sets parameters 0..9, as a factory program does,
-// with an optional call made in the middle of it; it records which edits the
-// hand-off keeps.
+const std::vector<int> programParameters { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 };
+const std::vector<int> allValues { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 };
+const std::vector<int> nothing {};
+
+// The processor's values as the hand-off and the blocks set them.
+struct Processor
+{
+    HostValueHandoff& handoff;
+    Values values {};
+
+    // One block bringing `brought` and the Program value (or none), with
+    // `during` called once its waiting values are set and before its own are:
+    // returns the parameters whose values it skipped.
+    std::vector<int> block (int programInBlock = noProgram, const Values& brought = {}, const std::function<void()>& during = {})
+    {
+        const auto b = handoff.beginBlock (programInBlock,
+                                           [&] (int i, float v) { values[i] = v; },
+                                           [&] (auto&& record) { for (const auto& [i, v] : brought) record (i, v); });
+        if (during)
+            during();
+
+        std::vector<int> skipped;
+
+        for (const auto& [i, v] : brought)
+        {
+            if (handoff.skips (b, i))
+                skipped.push_back (i);
+            else
+                values[i] = v;
+        }
+
+        return skipped;
+    }
+
+    // Which of all parameters a block that brings a value for each skips.
+    std::vector<int> blockBringingAll (float value = 0.5f)
+    {
+        Values brought;
+
+        for (int i = 0; i < numParameters - 1; ++i)
+            brought[i] = value;
+
+        return block (noProgram, brought);
+    }
+
+    // A save, a deactivation or the end of processing.
+    void save() { handoff.applyWaitingValues ([&] (int i, float v) { values[i] = v; }); }
+};
+
+// A program change the host makes: sets parameters 0..9 as a factory program
+// does, then sets again the edits the hand-off keeps, with their values in
+// `controller`; `inTheMiddle` runs after the first five.
 struct ProgramChange
 {
     HostValueHandoff& handoff;
-    int applied = 0;
+    Processor& processor;
+    Values controller {};
     std::vector<int> kept {};
 
     void run (int program, const std::function<void()>& inTheMiddle = {})
     {
-        handoff.hostChangedProgram (program, [&]
+        handoff.hostChangedProgram (program, [&] (auto&& keepsEdit)
         {
-            ++applied;
             kept.clear();
 
             for (int i = 0; i < numParameters; ++i)
-                if (handoff.keepsEdit (i))
+                if (keepsEdit (i))
                     kept.push_back (i);
+
+            const auto edits = controller;
 
             for (int i = 0; i < 10; ++i)
             {
-                handoff.markSetByProgramChange (i, valueSetBy (program, i));
+                controller[i] = processor.values[i] = valueSetBy (program, i);
+                handoff.setByChange (i, valueSetBy (program, i));
 
-                if (i == 4 && applied == 1 && inTheMiddle)
+                if (i == 4 && inTheMiddle)
                     inTheMiddle();
+            }
+
+            for (const auto i : kept)
+            {
+                handoff.setByChange (i, edits.at (i));
+                controller[i] = processor.values[i] = edits.at (i);
             }
         });
     }
 
-    static float valueSetBy (int program, int index) { return (float) (program * 16 + index) / 1024.0f; }
-
-    static Values valuesSetBy (int program)
+    void hostSets (int index, float value)
     {
-        Values values;
-
-        for (int i = 0; i < 10; ++i)
-            values[i] = valueSetBy (program, i);
-
-        return values;
+        controller[index] = value;
+        handoff.hostSetValue (index, value);
     }
+
+    static float valueSetBy (int program, int index) { return (float) (program * 16 + index) / 1024.0f; }
 };
 
-// One block bringing `brought` and the Program value (or none): returns the
-// parameters it skips; `processor` receives the values that waited for it.
-std::vector<int> skippedByBlock (HostValueHandoff& handoff, int programInBlock, const Values& brought = {},
-                                 Values* processor = nullptr, bool bringsValues = true)
+void restore (HostValueHandoff& handoff, Processor& processor, float value, const std::function<void()>& during = {})
 {
-    const auto block = handoff.beginBlock (programInBlock, bringsValues,
-                                           [&] (int i, float v) { if (processor != nullptr) (*processor)[i] = v; },
-                                           [&] (auto&& record) { for (const auto& [i, v] : brought) record (i, v); });
-    std::vector<int> skipped;
+    const HostValueHandoff::ScopedRestore restoring (handoff, [&] (int i) -> std::optional<float>
+    {
+        if (i == programIndex)
+            return {};
 
-    for (int i = 0; i < numParameters; ++i)
-        if (handoff.skips (block.skip, i))
-            skipped.push_back (i);
+        return processor.values[i];
+    });
 
-    handoff.endBlock (block);
-    return skipped;
-}
-
-// A value the host gives the edit controller; `processor` receives what is
-// set in it at once.
-void hostSets (HostValueHandoff& handoff, int index, float value, bool playing, Values& processor)
-{
-    handoff.hostSetValue (index, playing, [&] { return value; }, [&] (int i, float v) { processor[i] = v; });
-}
-
-const std::vector<int> programParameters { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 };
-const std::vector<int> allParameters { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 };
-const std::vector<int> nothing {};
-
-void restore (HostValueHandoff& handoff, const std::function<void()>& during = {})
-{
-    const HostValueHandoff::ScopedRestore restoring (handoff);
+    for (int i = 0; i < numParameters - 1; ++i)
+        processor.values[i] = value;
 
     if (during)
         during();
 }
 } // namespace
 
-// The first two blocks after a change hold every value the host set before
-// the edit controller took the program (a host puts a block together before
-// processing it), whatever they bring: they skip their values for what the
-// program set, and no later block does.
-TEST (HostValueHandoff, TheFirstTwoBlocksAfterAChangeSkipWhatTheProgramSet)
+// Whatever the edit controller takes is set in the processor, and the blocks up
+// to the second that starts after it skip their values for it, since a host
+// may have put them together before; the third does not. A save or a stop in
+// between sets the values again without ending the wait.
+TEST (HostValueHandoff, TheBlocksThatMayBeOlderThanWhatTheControllerTookSkipIt)
 {
     struct Case
     {
         const char* name;
-        std::function<void (HostValueHandoff&, ProgramChange&)> before;  // before the change
-        std::function<void (HostValueHandoff&, ProgramChange&)> between;  // after the change, before the blocks
-        int programInBlock;
-        std::vector<int> skipped;
-    };
-
-    const auto nothingFirst = [] (auto&, auto&) {};
-
-    const Case cases[] {
-        { "a block with the same program", nothingFirst, nothingFirst, 8, programParameters },
-        { "a block with another program", nothingFirst, nothingFirst, 9, programParameters },
-        { "a block with values only", nothingFirst, nothingFirst, noProgram, programParameters },
-        { "a block that brought the program before the change", [] (auto& h, auto&) { skippedByBlock (h, 8); },
-          nothingFirst, noProgram, programParameters },
-        { "the same program chosen again first", nothingFirst, [] (auto& h, auto&) { h.hostChoseCurrentProgram(); },
-          8, programParameters },
-        { "a restore in between: it sets every parameter", nothingFirst, [] (auto& h, auto&) { restore (h); }, 8, allParameters },
-        { "a restore just before: the change keeps its skips", [] (auto& h, auto&) { restore (h); }, nothingFirst, noProgram,
-          allParameters },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        HostValueHandoff handoff (numParameters);
-        ProgramChange change { handoff };
-        c.before (handoff, change);
-        change.run (8);
-        c.between (handoff, change);
-
-        EXPECT_EQ (skippedByBlock (handoff, c.programInBlock, { { 2, 0.5f } }), c.skipped) << "the first block";
-        EXPECT_EQ (skippedByBlock (handoff, c.programInBlock, { { 2, 0.5f } }), c.skipped) << "the second block";
-        EXPECT_EQ (skippedByBlock (handoff, 8, { { 2, 0.5f } }), nothing) << "the third block";
-    }
-
-    // Blocks that set nothing count too, and a later change starts anew.
-    HostValueHandoff handoff (numParameters);
-    ProgramChange change { handoff };
-    change.run (8);
-    skippedByBlock (handoff, noProgram, {}, nullptr, false);
-    skippedByBlock (handoff, noProgram, {}, nullptr, false);
-    EXPECT_EQ (skippedByBlock (handoff, 8), nothing);
-    change.run (9);
-    EXPECT_EQ (skippedByBlock (handoff, 8), programParameters);
-}
-
-// A block that sets values while the change is being applied may set older
-// ones after the program's: the next block sets the program's values again
-// before its own. The change is applied once.
-TEST (HostValueHandoff, ABlockDuringTheChangeHasTheProgramsValuesSetAgainByTheNext)
-{
-    struct Case
-    {
-        const char* name;
-        int programInBlock;
-        bool bringsValues;
-        Values setAgain;
+        std::function<void (HostValueHandoff&, Processor&)> take;
+        std::vector<int> taken;
+        float value;  // what the processor holds for the first taken parameter
     };
 
     const Case cases[] {
-        { "a block with values only", noProgram, true, ProgramChange::valuesSetBy (8) },
-        { "a block with another program", 3, true, ProgramChange::valuesSetBy (8) },
-        { "a block with the same program", 8, true, ProgramChange::valuesSetBy (8) },
-        { "a block that sets nothing", noProgram, false, {} },
+        { "a host value", [] (auto& h, auto&) { h.hostSetValue (2, 0.25f); }, { 2 }, 0.25f },
+        { "the plug-in's own edit", [] (auto& h, auto&) { h.pluginChangedValue (2, 0.25f); }, { 2 }, 0.25f },
+        { "a program change", [] (auto& h, auto& p) { ProgramChange { h, p }.run (8); }, programParameters,
+          ProgramChange::valueSetBy (8, 0) },
+        { "a restore", [] (auto& h, auto& p) { restore (h, p, 0.75f); }, allValues, 0.75f },
+        { "a restore, then a program change", [] (auto& h, auto& p) { restore (h, p, 0.75f); ProgramChange { h, p }.run (8); },
+          allValues, ProgramChange::valueSetBy (8, 0) },
     };
 
+    for (const bool savesBetween : { false, true })
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.name);
+        SCOPED_TRACE (c.name + std::string (savesBetween ? ", saved between the blocks" : ""));
         HostValueHandoff handoff (numParameters);
-        ProgramChange change { handoff };
-        std::vector<int> skippedDuring { -1 };
-        change.run (8, [&] { skippedDuring = skippedByBlock (handoff, c.programInBlock, {}, nullptr, c.bringsValues); });
+        Processor processor { handoff };
+        processor.block();
+        c.take (handoff, processor);
 
-        EXPECT_EQ (skippedDuring, nothing);
-        EXPECT_EQ (change.applied, 1);
+        for (int b = 0; b < 2; ++b)
+        {
+            if (savesBetween)
+                processor.save();
 
-        Values processor;
-        EXPECT_EQ (skippedByBlock (handoff, 8, {}, &processor), programParameters);
-        EXPECT_EQ (processor, c.setAgain);
+            processor.values.clear();
+            EXPECT_EQ (processor.blockBringingAll(), c.taken) << "block " << b + 1;
+            EXPECT_EQ (processor.values.at (c.taken.front()), c.value) << "set again by block " << b + 1;
+        }
+
+        EXPECT_EQ (processor.blockBringingAll(), nothing) << "the third block";
+        processor.values.clear();
+        processor.save();
+        EXPECT_TRUE (processor.values.empty()) << "nothing waits after the third block";
     }
+}
 
-    // A save before the next block sets them too.
+// A block that began before the edit controller took a value, and is still
+// writing its own, skips it too; the next block sets it again.
+TEST (HostValueHandoff, ABlockStillRunningSkipsWhatTheControllerTakesMeanwhile)
+{
     HostValueHandoff handoff (numParameters);
-    ProgramChange change { handoff };
-    change.run (8, [&] { skippedByBlock (handoff, noProgram); });
-    Values saved;
-    handoff.applyWaitingValues ([&] (int i, float v) { saved[i] = v; });
-    EXPECT_EQ (saved, ProgramChange::valuesSetBy (8));
+    Processor processor { handoff };
+
+    const auto skipped = processor.block (noProgram, { { 1, 0.3f } }, [&] { handoff.hostSetValue (1, 0.7f); });
+    EXPECT_EQ (skipped, std::vector<int> { 1 });
+
+    processor.values.clear();
+    processor.block();
+    EXPECT_EQ (processor.values, (Values { { 1, 0.7f } }));
 }
 
-// A restore sets every parameter: the blocks processed during it, which a
-// host put together before it, and the first two after it skip every value
-// they bring, also one inside a program change.
-TEST (HostValueHandoff, ARestoreWinsOverTheBlocksDuringAndJustAfterIt)
+// Blocks put together before the host's value or a restore, processed inside a
+// save or a later program change, never set what those set: a save writes what
+// the host shows, with no wait.
+TEST (HostValueHandoff, ABlockPutTogetherEarlierNeverUndoesASaveOrAProgramChange)
 {
-    for (const bool insideAChange : { false, true })
+    // The host set diameter to 0.7 after putting together a block with 0.3,
+    // which runs while the save sets the waiting values.
     {
-        SCOPED_TRACE (insideAChange ? "inside a program change" : "on its own");
         HostValueHandoff handoff (numParameters);
-        ProgramChange change { handoff };
-        std::vector<std::vector<int>> skippedDuring;
-        const auto restoreWithBlocks = [&]
+        Processor processor { handoff };
+        processor.block (noProgram, { { 1, 0.2f } });
+        handoff.hostSetValue (1, 0.7f);
+
+        bool blockRan = false;
+        handoff.applyWaitingValues ([&] (int i, float v)
         {
-            restore (handoff, [&]
+            processor.values[i] = v;
+
+            if (! blockRan)
             {
-                for (int i = 0; i < 3; ++i)
-                    skippedDuring.push_back (skippedByBlock (handoff, noProgram, { { 10, 0.5f } }));
-            });
-        };
-
-        if (insideAChange)
-            change.run (8, restoreWithBlocks);
-        else
-            restoreWithBlocks();
-
-        EXPECT_EQ (skippedDuring, std::vector<std::vector<int>> (3, allParameters));
-        EXPECT_EQ (skippedByBlock (handoff, 8), allParameters) << "the first block after it";
-        EXPECT_EQ (skippedByBlock (handoff, noProgram), allParameters) << "the second";
-        EXPECT_EQ (skippedByBlock (handoff, noProgram), nothing) << "the third";
-    }
-}
-
-// A block that is writing its values when the change begins finishes first:
-// the change is never applied under it, and once, after it.
-TEST (HostValueHandoff, AChangeWaitsForABlockThatIsWritingItsValues)
-{
-    for (const auto programInBlock : { noProgram, 8 })
-    {
-        SCOPED_TRACE (programInBlock == noProgram ? "a block with values only" : "a block with the same program");
-        HostValueHandoff handoff (numParameters);
-        std::atomic<bool> blockWriting { true };
-        std::atomic<int> appliedUnderTheBlock { 0 }, applied { 0 };
-
-        const auto block = handoff.beginBlock (programInBlock, true, [] (int, float) {}, [] (auto&&) {});
-        EXPECT_EQ (block.skip, 0u);
-
-        std::thread host ([&]
-        {
-            handoff.hostChangedProgram (8, [&]
-            {
-                ++applied;
-                appliedUnderTheBlock += blockWriting.load() ? 1 : 0;
-
-                for (int i = 0; i < 10; ++i)
-                    handoff.markSetByProgramChange (i, 0.5f);
-            });
+                blockRan = true;
+                processor.block (noProgram, { { 1, 0.3f } });
+            }
         });
 
-        while (! handoff.isChanging())
-            std::this_thread::yield();
-
-        blockWriting = false;
-        handoff.endBlock (block);
-        host.join();
-
-        EXPECT_EQ (appliedUnderTheBlock.load(), 0);
-        EXPECT_EQ (applied.load(), 1);
-
-        Values processor;
-        EXPECT_EQ (skippedByBlock (handoff, 8, {}, &processor), programParameters);
-        EXPECT_TRUE (processor.empty()) << "a block that ended before the change did not interfere";
+        EXPECT_TRUE (blockRan);
+        EXPECT_EQ (processor.values.at (1), 0.7f) << "what the save reads";
     }
-}
 
-TEST (HostValueHandoff, AHostValueReachesTheProcessorAtOnceOrWithTheNextBlockOrSave)
-{
-    struct Case
+    // A block put together before a restore (bypass on, nivå moved) runs while
+    // the next program change is being applied.
     {
-        const char* name;
-        bool playing;
-        std::function<void (HostValueHandoff&, Values&)> then;
-        Values processor;  // what the processor received from the hand-off
-    };
-
-    const auto block = [] (HostValueHandoff& h, Values& p) { skippedByBlock (h, noProgram, {}, &p); };
-    const auto save = [] (HostValueHandoff& h, Values& p) { h.applyWaitingValues ([&] (int i, float v) { p[i] = v; }); };
-
-    const Case cases[] {
-        { "stopped: at once", false, [] (auto&, auto&) {}, { { 2, 0.25f } } },
-        { "playing: not before a block", true, [] (auto&, auto&) {}, {} },
-        { "playing: the next block", true, block, { { 2, 0.25f } } },
-        { "playing: the next block, one that brings nothing too", true,
-          [] (auto& h, auto& p) { skippedByBlock (h, noProgram, {}, &p, false); }, { { 2, 0.25f } } },
-        { "playing: a save before any block", true, save, { { 2, 0.25f } } },
-        // The first block may have been put together before the host set the
-        // value, and brings an older one after it.
-        { "playing: a block, then a save: set again", true,
-          [&] (auto& h, auto& p) { block (h, p); p.clear(); save (h, p); }, { { 2, 0.25f } } },
-        { "stopped: the next block sets it again", false, [&] (auto& h, auto& p) { p.clear(); block (h, p); }, { { 2, 0.25f } } },
-        { "two blocks, then a save: no longer", true,
-          [&] (auto& h, auto& p) { block (h, p); block (h, p); p.clear(); block (h, p); save (h, p); }, {} },
-        { "playing: a restore drops it", true, [&] (auto& h, auto& p) { restore (h); block (h, p); }, {} },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
         HostValueHandoff handoff (numParameters);
-        Values processor;
-        hostSets (handoff, 2, 0.25f, c.playing, processor);
-        c.then (handoff, processor);
-        EXPECT_EQ (processor, c.processor);
+        Processor processor { handoff };
+        restore (handoff, processor, 0.0f);
+        ProgramChange change { handoff, processor };
+        std::vector<int> skipped { -1 };
+        change.run (21, [&] { skipped = processor.block (noProgram, { { 10, 0.9f }, { 11, 1.0f } }); });
+
+        EXPECT_EQ (skipped, (std::vector<int> { 10, 11 }));
+        EXPECT_EQ (processor.values.at (10), 0.0f);
+        EXPECT_EQ (processor.values.at (11), 0.0f);
     }
 }
 
-TEST (HostValueHandoff, AProgramChangeDropsOnlyTheWaitingValuesItSets)
-{
-    HostValueHandoff handoff (numParameters);
-    Values processor;
-    hostSets (handoff, 2, 0.25f, true, processor);   // set by the program
-    hostSets (handoff, 10, 0.75f, true, processor);  // never set by a program
-    ProgramChange { handoff }.run (8);
-    hostSets (handoff, 3, 0.5f, true, processor);    // newer than the program
-
-    skippedByBlock (handoff, 8, {}, &processor);
-    EXPECT_EQ (processor, (Values { { 3, 0.5f }, { 10, 0.75f } }));
-}
-
+// A block that brings a Program value before the edit controller takes it
+// marks the host's moment of that program: an edit the edit controller takes
+// after that block, with a value no block up to it brought since the edit
+// controller last took one, is set again after the program.
 TEST (HostValueHandoff, AnEditAfterTheBlockThatBroughtTheProgramOutlastsIt)
 {
-    // The block brought the program and values for parameters 1 and 2.
-    const Values brought { { 1, 0.1f }, { 2, 0.2f } };
-
     struct Case
     {
         const char* name;
-        std::function<void (HostValueHandoff&, ProgramChange&)> between;  // after the block, before the change
+        std::function<void (HostValueHandoff&, Processor&, ProgramChange&)> before;  // before the change of `program`
         int program;
         std::vector<int> kept;
     };
 
-    const auto edits = [] (HostValueHandoff& h, auto&)
+    // The block brings program 8 and values for parameters 1 and 2.
+    const auto blockWithProgram = [] (auto&, Processor& p, auto&) { p.block (8, { { 1, 0.1f }, { 2, 0.2f } }); };
+
+    const auto edits = [] (HostValueHandoff&, Processor&, ProgramChange& c)
     {
-        Values processor;
-        hostSets (h, 1, 0.1f, false, processor);   // the value the block brought: maybe older than the program
-        hostSets (h, 2, 0.9f, false, processor);   // another one: set after the block
-        hostSets (h, 3, 0.3f, false, processor);   // not brought at all: set after the block
+        c.hostSets (1, 0.1f);  // the value the block brought: maybe older than the program
+        c.hostSets (2, 0.9f);  // another one: set after the block
+        c.hostSets (3, 0.3f);  // not brought at all: set after the block
+    };
+
+    const auto both = [] (auto first, auto second)
+    {
+        return [=] (HostValueHandoff& h, Processor& p, ProgramChange& c) { first (h, p, c); second (h, p, c); };
     };
 
     const Case cases[] {
-        { "edits, then the program", edits, 8, { 2, 3 } },
-        { "edits, then another program", edits, 9, nothing },
-        { "edits, a block with another program, then the program", [&] (auto& h, auto& c)
-          { edits (h, c); skippedByBlock (h, 9); }, 8, nothing },
-        { "edits, a restore, then the program", [&] (auto& h, auto& c) { edits (h, c); restore (h); }, 8, nothing },
-        { "a block with values only, then edits", [&] (auto& h, auto& c) { skippedByBlock (h, noProgram, { { 2, 0.5f } }); edits (h, c); },
-          8, { 2, 3 } },
+        { "edits, then the program", both (blockWithProgram, edits), 8, { 2, 3 } },
+        { "edits, then another program", both (blockWithProgram, edits), 9, nothing },
+        { "edits, a block with another program, then the program",
+          both (both (blockWithProgram, edits), [] (auto&, Processor& p, auto&) { p.block (9); }), 8, nothing },
+        { "edits, a restore, then the program",
+          both (both (blockWithProgram, edits), [] (auto& h, Processor& p, auto&) { restore (h, p, 0.5f); }), 8, nothing },
+        // The first block after a change carries the next program too.
+        { "a change, a block with another program, an edit, then that program",
+          [] (auto&, Processor& p, ProgramChange& c) { c.run (21); p.block (10); c.hostSets (1, 0.151173f); }, 10, { 1 } },
+        // A block before the one with the program brought the edit: it was set
+        // before the program.
+        { "a block with the edit, a block with the program, the edit, then the program",
+          [] (auto&, Processor& p, ProgramChange& c) { p.block (noProgram, { { 1, 0.151173f } }); p.block (21); c.hostSets (1, 0.151173f); },
+          21, nothing },
+        { "... but not when the edit controller took the edit before that block",
+          [] (auto&, Processor& p, ProgramChange& c)
+          { p.block (noProgram, { { 1, 0.151173f } }); c.hostSets (1, 0.151173f); p.block (21); c.hostSets (1, 0.2f); },
+          21, { 1 } },
+        { "the plug-in's own edit after the block, then the program",
+          [] (auto& h, Processor& p, ProgramChange& c) { p.block (21); c.controller[6] = 0.3f; h.pluginChangedValue (6, 0.3f); }, 21, { 6 } },
+        { "the program chosen again first: nothing is carried",
+          [] (auto& h, Processor& p, ProgramChange& c) { p.block (8); h.hostChoseCurrentProgram (8); c.hostSets (3, 0.3f); }, 8, nothing },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         HostValueHandoff handoff (numParameters);
-        ProgramChange change { handoff };
-        skippedByBlock (handoff, 8, brought);
-        c.between (handoff, change);
+        Processor processor { handoff };
+        ProgramChange change { handoff, processor };
+        c.before (handoff, processor, change);
         change.run (c.program);
         EXPECT_EQ (change.kept, c.kept);
+
+        // The kept edits wait for blocks like the program's values; a block
+        // put together before the change brings older ones.
+        Values older;
+        for (const auto i : c.kept)
+            older[i] = 0.0f;
+
+        processor.block (noProgram, older);
+        for (const auto i : c.kept)
+            EXPECT_EQ (processor.values[i], change.controller[i]) << "parameter " << i;
 
         // Kept once: a later change keeps nothing.
         change.run (c.program == 8 ? 9 : 8);
@@ -380,23 +328,43 @@ TEST (HostValueHandoff, AnEditAfterTheBlockThatBroughtTheProgramOutlastsIt)
     }
 }
 
+// The host sending the plug-in's own value back is recognised for that
+// parameter and value only, once, and not after something else moved it.
+TEST (HostValueHandoff, ThePluginsOwnValueSentBackIsRecognisedPerParameter)
+{
+    HostValueHandoff handoff (numParameters);
+    Processor processor { handoff };
+
+    handoff.pluginChangedValue (2, 0.4f);
+    EXPECT_FALSE (handoff.isPluginEcho (3, 0.4f)) << "another parameter, as a host that links them sets";
+    EXPECT_FALSE (handoff.isPluginEcho (2, 0.5f)) << "another value";
+    EXPECT_TRUE (handoff.isPluginEcho (2, 0.4f));
+    EXPECT_FALSE (handoff.isPluginEcho (2, 0.4f)) << "only once";
+
+    handoff.pluginChangedValue (2, 0.4f);
+    processor.block (noProgram, { { 2, 0.6f } });
+    EXPECT_FALSE (handoff.isPluginEcho (2, 0.4f)) << "a block moved the processor since";
+
+    handoff.pluginChangedValue (2, 0.4f);
+    handoff.hostSetValue (2, 0.6f);
+    EXPECT_FALSE (handoff.isPluginEcho (2, 0.4f)) << "the host set another value since";
+}
+
 TEST (HostValueHandoff, IndicesOutsideTheParametersAreIgnored)
 {
     HostValueHandoff handoff (numParameters);
-    ProgramChange change { handoff };
-    change.run (8);
+    Processor processor { handoff };
 
-    handoff.markSetByProgramChange (numParameters, 0.5f);
-    handoff.markSetByProgramChange (-1, 0.5f);
-    Values processor;
-    hostSets (handoff, numParameters, 0.5f, false, processor);
-    hostSets (handoff, -1, 0.5f, true, processor);
-    EXPECT_TRUE (processor.empty());
-    EXPECT_FALSE (handoff.keepsEdit (-1));
+    for (const auto i : { -1, numParameters })
+    {
+        handoff.setByChange (i, 0.5f);
+        handoff.hostSetValue (i, 0.5f);
+        handoff.pluginChangedValue (i, 0.5f);
+        EXPECT_FALSE (handoff.isPluginEcho (i, 0.5f));
+    }
 
-    const auto block = handoff.beginBlock (8, true, [] (int, float) {}, [] (auto&& record) { record (-1, 0.5f); record (numParameters, 0.5f); });
-    EXPECT_FALSE (handoff.skips (block.skip, numParameters));
-    EXPECT_FALSE (handoff.skips (block.skip, -1));
-    EXPECT_TRUE (handoff.skips (block.skip, 0));
-    handoff.endBlock (block);
+    processor.save();
+    EXPECT_TRUE (processor.values.empty());
+
+    EXPECT_EQ (processor.block (8, { { -1, 0.5f }, { numParameters, 0.5f } }), nothing);
 }
