@@ -23,11 +23,13 @@
 #   message thread takes its own reference to the host's handler under a
 #   lock, since the host may set or clear the handler on its thread meanwhile;
 # - a host sends every value it sets to the edit controller and, in its next
-#   processed block, to the processor, the Program value last. The first two
-#   blocks after a program change the edit controller has made skip their
-#   values for what the program set: they are older than the program. A value
-#   the host gives the edit controller reaches the processor, also when no
-#   block follows (plugin/HostValueHandoff.h says how, in every order);
+#   processed block, to the processor, the Program value last, and puts each
+#   block together before it processes it. Blocks up to the second after
+#   anything the edit controller takes (a host value, a program change, a
+#   restore) skip their values for it: they may be older. A value the host
+#   gives the edit controller reaches the processor, also when no block
+#   follows, and no host call waits for the audio thread
+#   (plugin/HostValueHandoff.h says how, in every order);
 # - the "Program" parameter is not automatable: a program change inside the
 #   audio stream never reaches the processor;
 # - the factory's class-info calls check the index the host passes.

@@ -14,6 +14,7 @@
 
 #include "Vst3TestHost.h"
 
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -430,6 +431,181 @@ TEST (BlockAfterProgramChange, AValueTheHostGivesReachesWhatASaveWrites)
 
         if (c.then != Then::save)
             plugin.start();
+    }
+}
+} // namespace dravlin::host
+
+namespace dravlin::host
+{
+namespace
+{
+// A host as JUCE's behaves, for the replays below: it shows the last value it
+// set; a value set off its UI thread waits in its dispatcher until a flush
+// sends the edit controller everything waiting, in parameter order, the
+// Program last; and every value set since its last block is flagged for the
+// next one, which it puts together before it processes it, so that a block
+// can be held while the host goes on.
+class BlockGatheringHost
+{
+public:
+    explicit BlockGatheringHost (RawInstance& p) : plugin (p) {}
+
+    void setOffUiThread (Steinberg::Vst::ParamID id, double value)
+    {
+        queued[slotOf (id)] = { id, value };
+        flagged[slotOf (id)] = { id, value };
+    }
+
+    void flush()
+    {
+        for (const auto& [slot, entry] : queued)
+            plugin.pair.controller->setParamNormalized (entry.first, entry.second);
+
+        queued.clear();
+    }
+
+    void gather()
+    {
+        held = flagged;
+        flagged.clear();
+    }
+
+    void processHeld (bool playing)
+    {
+        BlockParameterChanges block;
+
+        for (const auto& [slot, entry] : held)
+            block.add (entry.first, entry.second);
+
+        held.clear();
+        plugin.process (block, playing);
+    }
+
+    juce::MemoryBlock save()
+    {
+        flush();
+        return plugin.save();
+    }
+
+private:
+    // The host's order: the parameters in order, the Program last.
+    size_t slotOf (Steinberg::Vst::ParamID id) const
+    {
+        for (size_t i = 0; i < plugin.ids.size(); ++i)
+            if (plugin.ids[i] == id)
+                return i;
+
+        return plugin.ids.size();
+    }
+
+    using Entry = std::pair<Steinberg::Vst::ParamID, double>;
+
+    RawInstance& plugin;
+    std::map<size_t, Entry> queued, flagged, held;
+};
+
+enum class HostStep
+{
+    program21, program10,   // the host chooses a program off its UI thread
+    diameter03, diameter07, diameterEdit,  // ... or sets diameter (0.3, 0.7, 0.151173)
+    flush,                  // its dispatcher sends the edit controller what waits
+    gather,                 // it puts a block together
+    process,                // ... and processes it
+    block,                  // both at once
+    save,                   // it flushes and saves
+    stop                    // it stops processing and deactivates the component
+};
+
+struct HostOrder
+{
+    const char* name;
+    std::vector<HostStep> steps;
+    int program;             // what the host shows at the end: this program ...
+    double diameter;         // ... and this diameter (< 0: the program's)
+};
+} // namespace
+
+// A host puts a block together before it processes it, so a block can run
+// after the host has set newer values, flushed and saved; and a block that
+// brings a Program value marks when the host chose it. Whatever the order,
+// every save, the edit controller and what plays end where the host's order
+// of calls puts them, with the transport stopped and playing.
+TEST (BlockAfterProgramChange, BlocksPutTogetherEarlierNeverBringBackOlderValues)
+{
+    OpenedModule module;
+    ASSERT_NE (module.factory, nullptr);
+
+    using S = HostStep;
+    const HostOrder orders[] {
+        { "a block holding 0.3, then 0.7 saved, the block, saved again and stopped",
+          { S::diameter03, S::gather, S::diameter07, S::flush, S::save, S::process, S::save, S::stop }, 0, 0.7 },
+        { "a block with program 21, a block holding 0.3, then 0.7 with the program, the block and a stop",
+          { S::program21, S::block, S::diameter03, S::gather, S::diameter07, S::flush, S::process, S::stop }, 21, 0.7 },
+        { "program 21 applied, program 10 in the next block, then an edit with program 10",
+          { S::program21, S::flush, S::program10, S::block, S::diameterEdit, S::flush }, 10, 0.151173 },
+        { "an edit in a block, program 21 in the next, then both to the edit controller",
+          { S::diameterEdit, S::block, S::program21, S::block, S::flush }, 21, -1.0 },
+    };
+
+    const auto input = makeTestSignal (2, 24 * blockSize, 48000.0);
+
+    for (const auto& order : orders)
+    for (const bool playing : { false, true })
+    {
+        SCOPED_TRACE (order.name + std::string (playing ? ", playing" : ", stopped"));
+
+        RawInstance expected (module);
+        ASSERT_TRUE (expected.ready);
+        expected.pair.controller->setParamNormalized (expected.programId, programValue (order.program));
+
+        if (order.diameter >= 0.0)
+            expected.pair.controller->setParamNormalized (expected.ids[1], order.diameter);
+
+        const auto expectedState = expected.save();
+
+        RawInstance plugin (module);
+        ASSERT_TRUE (plugin.ready);
+        BlockGatheringHost host (plugin);
+        int saves = 0;
+
+        for (const auto step : order.steps)
+        {
+            switch (step)
+            {
+                case S::program21:    host.setOffUiThread (plugin.programId, programValue (21)); break;
+                case S::program10:    host.setOffUiThread (plugin.programId, programValue (10)); break;
+                case S::diameter03:   host.setOffUiThread (plugin.ids[1], 0.3); break;
+                case S::diameter07:   host.setOffUiThread (plugin.ids[1], 0.7); break;
+                case S::diameterEdit: host.setOffUiThread (plugin.ids[1], 0.151173); break;
+                case S::flush:        host.flush(); break;
+                case S::gather:       host.gather(); break;
+                case S::process:      host.processHeld (playing); break;
+                case S::block:        host.gather(); host.processHeld (playing); break;
+                case S::stop:         plugin.stop(); break;
+                case S::save:
+                    ++saves;
+                    EXPECT_EQ (host.save(), expectedState) << "save " << saves << " differs from what the host shows";
+                    break;
+            }
+        }
+
+        EXPECT_EQ (host.save(), expectedState) << "the last save differs from what the host shows";
+
+        const auto controllerValues = plugin.controllerValues();
+        const auto expectedValues = expected.controllerValues();
+
+        for (size_t i = 0; i < expectedValues.size(); ++i)
+            EXPECT_NEAR (controllerValues[i], expectedValues[i], 1.0e-9) << "the edit controller holds " << pluginParameterIds[i];
+
+        const auto played = plugin.render (input);
+        const auto wanted = expected.render (input);
+        int differentSamples = 0;
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                differentSamples += played.getSample (ch, i) != wanted.getSample (ch, i) ? 1 : 0;
+
+        EXPECT_EQ (differentSamples, 0) << "what plays differs";
     }
 }
 } // namespace dravlin::host
