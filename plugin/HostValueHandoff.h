@@ -11,24 +11,32 @@
 // rules in every order, so that what plays and what a save writes end where
 // the edit controller ends, which is what the host reads back:
 //
-// 1. Whatever the edit controller takes (a value the host gives, a program
-//    change's values, a restore, the plug-in's own edit) is set in the
-//    processor, and the blocks up to the second that starts after it skip
-//    their values for that parameter and set it again at their start. A host
-//    flags every value it sets for its next block and puts a block together
-//    before processing it, so those blocks may hold older values, and no later
-//    block does. A save, a deactivation and stopping the processing set it
-//    too, without ending the wait: only blocks end it.
-// 2. A block that brings a Program value the edit controller has not taken yet
+// A host flags every value it sets for its next block and puts a block
+// together before processing it, so the blocks up to the second that starts
+// after the edit controller took something (one still running included) may
+// hold older values; no later block does. Those blocks set what the edit
+// controller took at their start. Then:
+//
+// 1. A value the host gives the edit controller: their own values stand, so
+//    automation stays as the host sends it (a host may update the edit
+//    controller with automation values later than it sends them in blocks).
+//    A save, a deactivation and stopping the processing set it again without
+//    ending the wait, which only blocks end; while a save runs, those blocks
+//    skip their own values for it, so a save writes what the host shows
+//    whatever block runs during it.
+// 2. A program change the host makes through the edit controller, and a
+//    restore: those blocks skip their values for what the change set, since
+//    the host meant the change to replace them; blocks processed during a
+//    restore skip every value.
+// 3. A block that brings a Program value the edit controller has not taken yet
 //    marks the host's moment of that program: an edit the edit controller takes
 //    after that block, whose value no block up to it brought since the edit
 //    controller last took one for that parameter, was set after the program,
-//    and is set again after it when the program arrives. Otherwise the edit
-//    controller's order holds, and the program wins.
-// 3. A restore sets every parameter: blocks processed during it skip every
-//    value they bring, and from its end rule 1 holds for every parameter.
-// 4. The host sending the plug-in's own edit straight back is recognised by
-//    the value the plug-in sent for that parameter, and changes nothing.
+//    and is set again after it when the program arrives, as part of the
+//    change. Otherwise the edit controller's order holds, and the program wins.
+// 4. The plug-in's own edit is set in the processor already and is newer than
+//    what waits; the host sending it straight back is recognised by the value
+//    the plug-in sent for that parameter, and changes nothing.
 //
 // Nothing here waits or takes a lock, on any thread: a host may call the edit
 // controller while JUCE holds a lock that the audio thread takes. Per block the
@@ -76,6 +84,7 @@ public:
 
         echoes[(size_t) index].store (0);
         controllerTook (index, value);
+        waiting[(size_t) index].store (packWaiting (value, blocks.load(), false));
     }
 
     // The plug-in changed a value itself; the host hears of it as an edit.
@@ -85,6 +94,7 @@ public:
             return;
 
         controllerTook (index, value);
+        waiting[(size_t) index].store (0);
         echoes[(size_t) index].store (packValue (value));
     }
 
@@ -119,11 +129,11 @@ public:
 
         echoes[(size_t) index].store (0);
         brought[(size_t) index].store (0);
-        waiting[(size_t) index].store (packWaiting (value, blocks.load()));
+        waiting[(size_t) index].store (packWaiting (value, blocks.load(), true));
     }
 
-    // A save, a deactivation or the end of processing: sets every value that
-    // waits for blocks, which go on waiting.
+    // A deactivation or the end of processing: sets every value that waits
+    // for blocks, which go on waiting.
     template <typename SetInProcessor>
     void applyWaitingValues (SetInProcessor&& setInProcessor) const
     {
@@ -131,6 +141,27 @@ public:
             if (const auto w = waiting[(size_t) i].load(); w != 0)
                 setInProcessor (i, valueOf (w));
     }
+
+    // While it exists, the host saves: the values that wait for blocks are set,
+    // and blocks that may be older skip their own values for them.
+    class ScopedSave
+    {
+    public:
+        template <typename SetInProcessor>
+        ScopedSave (HostValueHandoff& h, SetInProcessor&& setInProcessor) : handoff (h)
+        {
+            handoff.saving.fetch_add (1);
+            handoff.applyWaitingValues (setInProcessor);
+        }
+
+        ~ScopedSave() { handoff.saving.fetch_sub (1); }
+
+        ScopedSave (const ScopedSave&) = delete;
+        ScopedSave& operator= (const ScopedSave&) = delete;
+
+    private:
+        HostValueHandoff& handoff;
+    };
 
     // While it exists, the host restores a state. `valueAt` gives, at its end,
     // the value the processor holds for each index, or nothing for one that is
@@ -177,8 +208,8 @@ public:
 
             setInProcessor (i, valueOf (w));
 
-            if (! mayBeOlder (block.number, w))
-                waiting[(size_t) i].compare_exchange_strong (w, 0);
+            if (blocksSince (block.number, w) >= (setByAChange (w) ? 3u : 2u))
+                waiting[(size_t) i].compare_exchange_strong (w, 0);  // this block's own values are newer
         }
 
         forEachValue ([this] (int index, float value)
@@ -214,7 +245,7 @@ public:
             return true;
 
         const auto w = waiting[(size_t) index].load();
-        return w != 0 && mayBeOlder (block.number, w);
+        return w != 0 && blocksSince (block.number, w) <= 2 && (setByAChange (w) || saving.load() > 0);
     }
 
 private:
@@ -222,8 +253,12 @@ private:
     static constexpr std::uint64_t present = std::uint64_t { 1 } << 32;
     static constexpr std::uint64_t valueMask = present | 0xffffffffu;
 
-    // A waiting value: a value, and in bits 33-63 the count of blocks begun
-    // when the edit controller took it.
+    // A waiting value: a value, in bit 33 whether a change set it, and in bits
+    // 34-63 the count of blocks begun when the edit controller took it.
+    static constexpr std::uint64_t changeBit = std::uint64_t { 1 } << 33;
+    static constexpr std::uint32_t countMask = 0x3fffffffu;
+
+    // Carry sequences.
     static constexpr std::uint32_t sequenceMask = 0x7fffffffu;
 
     static std::uint64_t packValue (float value) noexcept
@@ -241,18 +276,20 @@ private:
         return value;
     }
 
-    static std::uint64_t packWaiting (float value, std::uint32_t blocksBegun) noexcept
+    static std::uint64_t packWaiting (float value, std::uint32_t blocksBegun, bool byAChange) noexcept
     {
-        return packValue (value) | ((std::uint64_t) (blocksBegun & sequenceMask) << 33);
+        return packValue (value) | (byAChange ? changeBit : 0) | ((std::uint64_t) (blocksBegun & countMask) << 34);
     }
 
-    // Blocks up to the second that began after the value was taken may have
-    // been put together before it (a block still running counts as one of
-    // them); the counts wrap, so a count ahead of the block counts too.
-    static bool mayBeOlder (std::uint32_t blockNumber, std::uint64_t w) noexcept
+    static bool setByAChange (std::uint64_t w) noexcept { return (w & changeBit) != 0; }
+
+    // How many blocks began from the one after the value was taken up to this
+    // one: 1 and 2 may have been put together before it, 0 is one still
+    // running. The counts wrap; a count ahead of the block's reads as 0.
+    static std::uint32_t blocksSince (std::uint32_t blockNumber, std::uint64_t w) noexcept
     {
-        const auto after = (blockNumber - (std::uint32_t) (w >> 33)) & sequenceMask;
-        return after <= 2 || after > sequenceMask / 2;
+        const auto after = (blockNumber - (std::uint32_t) (w >> 34)) & countMask;
+        return after > countMask / 2 ? 0 : after;
     }
 
     // The carry: the sequence of the block that brought a Program value in bits
@@ -287,7 +324,6 @@ private:
         }
 
         brought[(size_t) index].store (0);
-        waiting[(size_t) index].store (packWaiting (value, blocks.load()));
     }
 
     void beginRestore() noexcept
@@ -308,7 +344,7 @@ private:
     {
         for (int i = 0; i < numParameters; ++i)
             if (const std::optional<float> value = valueAt (i))
-                waiting[(size_t) i].store (packWaiting (*value, blocks.load()));
+                waiting[(size_t) i].store (packWaiting (*value, blocks.load(), true));
 
         restoring.fetch_sub (1);
     }
@@ -321,6 +357,6 @@ private:
     std::unique_ptr<std::atomic<std::uint32_t>[]> kept;     // the carry an edit came after, or 0
     std::atomic<std::uint64_t> carry { 0 };
     std::atomic<std::uint32_t> blocks { 0 };  // process calls begun
-    std::atomic<int> restoring { 0 };
+    std::atomic<int> restoring { 0 }, saving { 0 };
     std::uint32_t lastCarry = 0;  // audio thread
 };

@@ -138,23 +138,21 @@ void restore (HostValueHandoff& handoff, Processor& processor, float value, cons
 }
 } // namespace
 
-// Whatever the edit controller takes is set in the processor, and the blocks up
-// to the second that starts after it skip their values for it, since a host
-// may have put them together before; the third does not. A save or a stop in
-// between sets the values again without ending the wait.
-TEST (HostValueHandoff, TheBlocksThatMayBeOlderThanWhatTheControllerTookSkipIt)
+// A program change or a restore is set in the processor, and the blocks up to
+// the second that starts after it skip their values for what it set, since a
+// host may have put them together before; the third does not. A save or a
+// stop in between sets the values again without ending the wait.
+TEST (HostValueHandoff, TheBlocksThatMayBeOlderThanAChangeSkipWhatItSet)
 {
     struct Case
     {
         const char* name;
-        std::function<void (HostValueHandoff&, Processor&)> take;
-        std::vector<int> taken;
-        float value;  // what the processor holds for the first taken parameter
+        std::function<void (HostValueHandoff&, Processor&)> change;
+        std::vector<int> set;
+        float value;  // what the processor holds for the first parameter set
     };
 
     const Case cases[] {
-        { "a host value", [] (auto& h, auto&) { h.hostSetValue (2, 0.25f); }, { 2 }, 0.25f },
-        { "the plug-in's own edit", [] (auto& h, auto&) { h.pluginChangedValue (2, 0.25f); }, { 2 }, 0.25f },
         { "a program change", [] (auto& h, auto& p) { ProgramChange { h, p }.run (8); }, programParameters,
           ProgramChange::valueSetBy (8, 0) },
         { "a restore", [] (auto& h, auto& p) { restore (h, p, 0.75f); }, allValues, 0.75f },
@@ -169,7 +167,7 @@ TEST (HostValueHandoff, TheBlocksThatMayBeOlderThanWhatTheControllerTookSkipIt)
         HostValueHandoff handoff (numParameters);
         Processor processor { handoff };
         processor.block();
-        c.take (handoff, processor);
+        c.change (handoff, processor);
 
         for (int b = 0; b < 2; ++b)
         {
@@ -177,8 +175,8 @@ TEST (HostValueHandoff, TheBlocksThatMayBeOlderThanWhatTheControllerTookSkipIt)
                 processor.save();
 
             processor.values.clear();
-            EXPECT_EQ (processor.blockBringingAll(), c.taken) << "block " << b + 1;
-            EXPECT_EQ (processor.values.at (c.taken.front()), c.value) << "set again by block " << b + 1;
+            EXPECT_EQ (processor.blockBringingAll(), c.set) << "block " << b + 1;
+            EXPECT_EQ (processor.values.at (c.set.front()), c.value) << "set again by block " << b + 1;
         }
 
         EXPECT_EQ (processor.blockBringingAll(), nothing) << "the third block";
@@ -188,48 +186,111 @@ TEST (HostValueHandoff, TheBlocksThatMayBeOlderThanWhatTheControllerTookSkipIt)
     }
 }
 
-// A block that began before the edit controller took a value, and is still
-// writing its own, skips it too; the next block sets it again.
-TEST (HostValueHandoff, ABlockStillRunningSkipsWhatTheControllerTakesMeanwhile)
+// A value the host gives is set at the start of the blocks up to the second
+// after it, whose own values stand (the host's automation); a save or a stop
+// sets it again without ending the wait, and the plug-in's own edit, newer,
+// ends it.
+TEST (HostValueHandoff, AHostValueIsSetByTheNextTwoBlocksAndByASaveOrStopBetween)
+{
+    using Step = std::function<void (HostValueHandoff&, Processor&)>;
+
+    const auto block = [] (std::optional<float> brought) -> Step
+    {
+        return [=] (auto&, Processor& p) { p.block (noProgram, brought ? Values { { 1, *brought } } : Values {}); };
+    };
+
+    const Step save = [] (auto& h, Processor& p) { const HostValueHandoff::ScopedSave saving (h, [&] (int i, float v) { p.values[i] = v; }); };
+    const Step stop = [] (auto&, Processor& p) { p.save(); };
+    const Step pluginEdit = [] (auto& h, Processor& p) { p.values[1] = 0.4f; h.pluginChangedValue (1, 0.4f); };
+
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<std::optional<float>> diameter;  // after each step
+    };
+
+    const Case cases[] {
+        { "blocks that bring nothing", { block ({}), block ({}), stop }, { 0.7f, 0.7f, 0.7f } },
+        { "an older value in the first block stands until the second",
+          { block (0.3f), block ({}), block (0.6f), block ({}), stop }, { 0.3f, 0.7f, 0.6f, 0.6f, 0.6f } },
+        { "a block, a save, a second block, a save, a stop: the second block's value is newer",
+          { block (0.3f), save, block (0.5f), save, stop }, { 0.3f, 0.7f, 0.5f, 0.5f, 0.5f } },
+        { "a save and a stop before any block",
+          { save, block (0.3f), stop }, { 0.7f, 0.3f, 0.7f } },
+        { "the plug-in's own edit", { pluginEdit, block ({}), stop }, { 0.4f, 0.4f, 0.4f } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        HostValueHandoff handoff (numParameters);
+        Processor processor { handoff };
+        processor.block();
+        handoff.hostSetValue (1, 0.7f);
+
+        for (size_t i = 0; i < c.steps.size(); ++i)
+        {
+            c.steps[i] (handoff, processor);
+            EXPECT_EQ (processor.values.count (1) != 0 ? std::optional<float> (processor.values.at (1)) : std::nullopt, c.diameter[i])
+                << "after step " << i + 1;
+        }
+    }
+}
+
+// Blocks put together before the host's value, a program change or a restore,
+// and processed during the change or after it, never set what it set; one
+// still running when a change comes skips it too.
+TEST (HostValueHandoff, ABlockStillRunningSkipsWhatAChangeSetsMeanwhile)
 {
     HostValueHandoff handoff (numParameters);
     Processor processor { handoff };
 
-    const auto skipped = processor.block (noProgram, { { 1, 0.3f } }, [&] { handoff.hostSetValue (1, 0.7f); });
-    EXPECT_EQ (skipped, std::vector<int> { 1 });
+    const auto skipped = processor.block (noProgram, { { 1, 0.3f }, { 10, 0.3f } }, [&] { ProgramChange { handoff, processor }.run (8); });
+    EXPECT_EQ (skipped, std::vector<int> { 1 }) << "nivå is no part of a program";
 
     processor.values.clear();
     processor.block();
-    EXPECT_EQ (processor.values, (Values { { 1, 0.7f } }));
+    EXPECT_EQ (processor.values.at (1), ProgramChange::valueSetBy (8, 1));
 }
 
-// Blocks put together before the host's value or a restore, processed inside a
-// save or a later program change, never set what those set: a save writes what
-// the host shows, with no wait.
+// A save writes what the host shows whatever block runs during it; a block put
+// together before a restore never undoes it, also when processed during the
+// next program change. Neither waits for the block.
 TEST (HostValueHandoff, ABlockPutTogetherEarlierNeverUndoesASaveOrAProgramChange)
 {
     // The host set diameter to 0.7 after putting together a block with 0.3,
-    // which runs while the save sets the waiting values.
+    // which runs while the save sets the waiting values, or after that and
+    // before the save reads them.
+    for (const bool whileSetting : { true, false })
     {
+        SCOPED_TRACE (whileSetting ? "while the save sets the values" : "before the save reads them");
         HostValueHandoff handoff (numParameters);
         Processor processor { handoff };
         processor.block (noProgram, { { 1, 0.2f } });
         handoff.hostSetValue (1, 0.7f);
 
         bool blockRan = false;
-        handoff.applyWaitingValues ([&] (int i, float v)
+        const auto runTheBlock = [&]
         {
-            processor.values[i] = v;
-
-            if (! blockRan)
-            {
-                blockRan = true;
+            if (! std::exchange (blockRan, true))
                 processor.block (noProgram, { { 1, 0.3f } });
-            }
-        });
+        };
+
+        {
+            const HostValueHandoff::ScopedSave saving (handoff, [&] (int i, float v)
+            {
+                processor.values[i] = v;
+
+                if (whileSetting)
+                    runTheBlock();
+            });
+
+            runTheBlock();
+            EXPECT_EQ (processor.values.at (1), 0.7f) << "what the save reads";
+        }
 
         EXPECT_TRUE (blockRan);
-        EXPECT_EQ (processor.values.at (1), 0.7f) << "what the save reads";
     }
 
     // A block put together before a restore (bypass on, nivå moved) runs while
