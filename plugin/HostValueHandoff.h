@@ -9,7 +9,7 @@
 // after the host has set newer values, saved, restored or changed the
 // program. This decides what the processor takes from each path, by the same
 // rules in every order, so that what plays and what a save writes end where
-// the edit controller ends, which is what the host reads back:
+// the edit controller ends, which is what the host reads back.
 //
 // A host flags every value it sets for its next block and puts a block
 // together before processing it, so the blocks up to the second that starts
@@ -40,8 +40,8 @@
 //
 // Nothing here waits or takes a lock, on any thread: a host may call the edit
 // controller while JUCE holds a lock that the audio thread takes. Per block the
-// audio thread does one atomic increment, one atomic load per parameter, and an
-// atomic store per value it brings; one that brings a Program value a store per
+// audio thread does one atomic increment, one atomic load per parameter, and two
+// atomic stores per value it brings; one that brings a Program value a store per
 // parameter more.
 
 #include <atomic>
