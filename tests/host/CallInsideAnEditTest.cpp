@@ -84,6 +84,38 @@ private:
     std::atomic<int>& blocksStarted;
 };
 
+// The transport plays, so the edit controller leaves the processor's values to
+// the blocks.
+class PlayingTransport : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo position;
+        position.setIsPlaying (true);
+        position.setBpm (120.0);
+        return position;
+    }
+};
+
+// The plain value of nivå a save writes once the host set it to `value`.
+float savedNivaAfterTheHostSets (float value)
+{
+    auto plugin = createInstance();
+
+    if (plugin == nullptr || ! prepare (*plugin, 2, 2, 48000.0, 512))
+        return -1000.0f;
+
+    plugin->getParameters()[niva]->setValue (value);
+    juce::AudioBuffer<float> block (2, 512);
+    block.clear();
+    juce::MidiBuffer midi;
+    plugin->processBlock (block, midi);
+    const auto state = savedPluginState (*plugin);
+    plugin->releaseResources();
+    return state != nullptr ? savedValue (*state, "niva") : -1000.0f;
+}
+
 // Ends the test program if the host's call never returns: a deadlock cannot be
 // undone from inside, and the rest of the suite must not hang behind it.
 class Watchdog
@@ -146,6 +178,9 @@ TEST (CallInsideAnEdit, TheHostsCallReturnsWhileItsAudioThreadSetsTheSameParamet
 
     TemporaryHome home;
     home.storeLanguage ("sv");
+    const auto linkedNiva = savedNivaAfterTheHostSets (0.3f);
+    ASSERT_NE (linkedNiva, -1000.0f);
+    PlayingTransport transport;
 
     for (const auto& c : cases)
     {
@@ -153,6 +188,7 @@ TEST (CallInsideAnEdit, TheHostsCallReturnsWhileItsAudioThreadSetsTheSameParamet
         auto plugin = createInstance();
         ASSERT_NE (plugin, nullptr);
         ASSERT_TRUE (prepare (*plugin, 2, 2, 48000.0, 512));
+        plugin->setPlayHead (&transport);
 
         std::atomic<int> blocksStarted { 0 };
         CallInsideTheEdit host (*plugin, c.inside, c.call, blocksStarted);
@@ -201,6 +237,13 @@ TEST (CallInsideAnEdit, TheHostsCallReturnsWhileItsAudioThreadSetsTheSameParamet
             editor.reset();
             running = false;
             audio.join();
+        }
+
+        if (c.call == Call::setLinked)
+        {
+            const auto state = savedPluginState (*plugin);
+            ASSERT_NE (state, nullptr);
+            EXPECT_EQ (savedValue (*state, "niva"), linkedNiva) << "the linked value reached what a save writes";
         }
 
         diameterParameter.removeListener (&host);
