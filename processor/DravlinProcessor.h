@@ -3,7 +3,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "engine/TunnelEngine.h"
+#include "processor/ParameterIds.h"
 
+#include <array>
 #include <atomic>
 #include <mutex>
 #include <vector>
@@ -75,12 +77,28 @@ private:
     std::atomic<int> currentProgram { 0 };  // host, editor and state threads
     float hostBpm = 124.0f;                 // audio thread only
 
-    // Program changes, restores and saves may come from several threads at
-    // once; each runs whole, so the latest change wins and a save never pairs
-    // a program with half of its values. Recursive, so that a host that saves
-    // from inside one of its own callbacks during a program change gets the
-    // values as they stand rather than a hang. Never taken on the audio thread.
+    // Program changes and restores may come from several threads at once; each
+    // runs whole, so the latest wins. Recursive, so that a host may restore or
+    // change the program from inside one of the callbacks a change makes.
+    // Never taken on the audio thread, nor by a save.
     std::recursive_mutex programAndStateLock;
+
+    // What the program change or restore running now leads to: the plain value
+    // each parameter will hold (NaN: left as it is, in ParameterIds::all
+    // order) and the program (-1: left as it is). A save never waits for a
+    // change: a host may save from inside the plug-in's own edit, while JUCE
+    // holds a parameter's lock that the change needs; it writes this over what
+    // it reads instead, so it never pairs a program with half of its values.
+    std::array<std::atomic<float>, ParameterIds::count> outcomeValues;
+    std::atomic<int> outcomeProgram { -1 };
+    std::atomic<unsigned> stateChangesBegun { 0 }, stateChangesEnded { 0 };
+
+    class StateChange;
+    void writeOutcomeOver (juce::ValueTree& state, int& program) const;
+
+    // The plain value the parameter tree holds once the parameter is set to
+    // `plainValue` (NaN for an ID the tree lacks).
+    float recordedPlainValueOf (const char* parameterID, float plainValue) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DravlinProcessor)
 };

@@ -1,5 +1,6 @@
 #include "processor/DravlinProcessor.h"
 
+#include "processor/DravlinProcessorStateChange.h"
 #include "processor/FactoryPresets.h"
 
 int DravlinProcessor::getNumPrograms()
@@ -22,9 +23,14 @@ void DravlinProcessor::setCurrentProgram (int index)
         return;
 
     const std::scoped_lock lock (programAndStateLock);
-    currentProgram.store (index);
-
     const auto& preset = factoryPresets[index];
+    auto outcome = StateChange::leavingAll();
+
+    for (int i = 0; i < 10; ++i)
+        outcome[(size_t) i] = recordedPlainValueOf (presetParameterIds[i], preset.values[i]);
+
+    const StateChange change (*this, outcome, index);
+    currentProgram.store (index);
 
     for (int i = 0; i < 10; ++i)
         setParameterNotifyingHost (presetParameterIds[i], preset.values[i]);

@@ -1,9 +1,13 @@
 #include "processor/DravlinProcessor.h"
 
+#include "processor/DravlinProcessorStateChange.h"
 #include "processor/FactoryPresets.h"
 
 #include <cmath>
+#include <limits>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -62,6 +66,16 @@ std::optional<int> parseProgram (const juce::String& text)
     return program < numFactoryPresets ? std::optional<int> (program) : std::nullopt;
 }
 
+// The index of a parameter ID in ParameterIds::all.
+std::optional<size_t> indexOfParameter (const juce::String& id)
+{
+    for (size_t i = 0; i < (size_t) ParameterIds::count; ++i)
+        if (id == ParameterIds::all[i])
+            return i;
+
+    return {};
+}
+
 // What the parameter tree records after setValue (n): the plain value taken
 // back to normalised and out again.
 float recordedPlainValue (const juce::RangedAudioParameter& parameter, float normalised)
@@ -98,11 +112,54 @@ float normalisedValueRecording (const juce::RangedAudioParameter& parameter, flo
 }
 } // namespace
 
+float DravlinProcessor::recordedPlainValueOf (const char* parameterID, float plainValue) const
+{
+    if (const auto* parameter = parameterTree.getParameter (parameterID))
+        return recordedPlainValue (*parameter, parameter->convertTo0to1 (plainValue));
+
+    return std::numeric_limits<float>::quiet_NaN();
+}
+
+void DravlinProcessor::writeOutcomeOver (juce::ValueTree& state, int& program) const
+{
+    for (auto child : state)
+    {
+        if (const auto index = indexOfParameter (child.getProperty ("id").toString()))
+            if (const auto value = outcomeValues[*index].load(); ! std::isnan (value))
+                child.setProperty ("value", value, nullptr);
+    }
+
+    if (const auto outcome = outcomeProgram.load(); outcome >= 0)
+        program = outcome;
+}
+
+// Never waits for a program change or restore on another thread (or one this
+// thread is inside): a change that ran during the read has what it leads to
+// written over it. Read again, a few times at most, if another change began
+// meanwhile.
 void DravlinProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const std::scoped_lock lock (programAndStateLock);
-    auto state = parameterTree.copyState();
-    state.setProperty (programAttribute, currentProgram.load(), nullptr);
+    juce::ValueTree state;
+    int program = 0;
+
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        const auto ended = stateChangesEnded.load();
+        const auto begun = stateChangesBegun.load();
+        state = parameterTree.copyState();
+        program = currentProgram.load();
+        const auto begunAfterTheRead = stateChangesBegun.load();
+
+        if (begun == ended && begunAfterTheRead == begun)
+            break;
+
+        writeOutcomeOver (state, program);
+
+        if (stateChangesBegun.load() == begunAfterTheRead)
+            break;
+    }
+
+    state.setProperty (programAttribute, program, nullptr);
 
     if (auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
@@ -117,7 +174,9 @@ void DravlinProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr)
         return;
 
-    const std::scoped_lock lock (programAndStateLock);
+    // Every value this block restores, limited to its parameter's range.
+    std::vector<std::pair<juce::RangedAudioParameter*, float>> restored;
+    auto outcome = StateChange::leavingAll();
 
     for (const auto* element : xml->getChildWithTagNameIterator ("PARAM"))
     {
@@ -130,11 +189,21 @@ void DravlinProcessor::setStateInformation (const void* data, int sizeInBytes)
 
         const auto& range = parameter->getNormalisableRange();
         const auto plainValue = (float) juce::jlimit ((double) range.start, (double) range.end, *value);
+        restored.emplace_back (parameter, plainValue);
 
-        if (parameterTree.getRawParameterValue (id)->load() != plainValue)
-            parameter->setValueNotifyingHost (normalisedValueRecording (*parameter, plainValue));
+        if (const auto index = indexOfParameter (id))
+            outcome[*index] = plainValue;
     }
 
-    if (const auto program = parseProgram (xml->getStringAttribute (programAttribute)))
+    const auto program = parseProgram (xml->getStringAttribute (programAttribute));
+
+    const std::scoped_lock lock (programAndStateLock);
+    const StateChange change (*this, outcome, program.value_or (-1));
+
+    for (const auto& [parameter, plainValue] : restored)
+        if (parameterTree.getRawParameterValue (parameter->paramID)->load() != plainValue)
+            parameter->setValueNotifyingHost (normalisedValueRecording (*parameter, plainValue));
+
+    if (program.has_value())
         currentProgram.store (*program);
 }

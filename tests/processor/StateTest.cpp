@@ -5,6 +5,7 @@
 #include <cstring>
 #include <atomic>
 #include <functional>
+#include <utility>
 #include <thread>
 
 namespace
@@ -303,6 +304,43 @@ TEST (SavedState, ASaveDuringAProgramChangeHoldsTheWholeProgram)
 
     ASSERT_GT (saved.getSize(), 0u);
     EXPECT_EQ (xmlTextOf (saved), xmlTextOf (stateOf (processor)));
+}
+
+// A host may save from inside a callback the change makes (a host's endEdit, on
+// the same thread), while JUCE holds a lock the change needs: the save does not
+// wait for the change, and holds the whole of the program, or of a restore.
+TEST (SavedState, ASaveFromInsideAChangeHoldsWhatTheChangeLeadsTo)
+{
+    struct SaveInTheMiddle : juce::AudioProcessorValueTreeState::Listener
+    {
+        explicit SaveInTheMiddle (DravlinProcessor& p) : processor (p) {}
+        void parameterChanged (const juce::String&, float) override { if (saved.isEmpty()) saved = stateOf (processor); }
+        DravlinProcessor& processor;
+        juce::MemoryBlock saved;
+    };
+
+    DravlinProcessor edited;
+    editEverything (edited);
+    const auto restoredState = stateOf (edited);
+
+    const std::pair<const char*, std::function<void (DravlinProcessor&)>> changes[] {
+        { "a program change", [] (DravlinProcessor& p) { p.setCurrentProgram (14); } },
+        { "a restore", [&] (DravlinProcessor& p) { p.setStateInformation (restoredState.getData(), (int) restoredState.getSize()); } },
+    };
+
+    for (const auto& [name, change] : changes)
+    {
+        SCOPED_TRACE (name);
+        DravlinProcessor processor;
+        setPlainValue (processor, "niva", -3.0f);
+        SaveInTheMiddle listener (processor);
+        processor.parameterTree.addParameterListener ("insug", &listener);
+        change (processor);
+        processor.parameterTree.removeParameterListener ("insug", &listener);
+
+        ASSERT_GT (listener.saved.getSize(), 0u);
+        EXPECT_EQ (xmlTextOf (listener.saved), xmlTextOf (stateOf (processor)));
+    }
 }
 
 // A restore that arrives while a program is being applied comes after it, and
