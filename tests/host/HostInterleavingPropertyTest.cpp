@@ -10,6 +10,13 @@
 // the edit controller holds, what the processor holds (what a save writes)
 // and what the host shows must agree; and a save made while the audio
 // thread is paused must already write what the host shows.
+//
+// The host puts a block together before it processes it, and the audio
+// thread now and then holds one in between while the other threads go on
+// setting values, flushing, changing programs, saving and restoring: the
+// held block then brings values older than all of that. A save made while
+// it is held, and the first save after it, must still write what the host
+// shows.
 
 #include "Vst3TestHost.h"
 
@@ -264,34 +271,58 @@ public:
             note ("F(" + sent + ")");
     }
 
-    // Processes one block carrying every flagged value; whether it carried
-    // or reported anything. The host puts the block together first and then
-    // processes it without its lock, so the UI thread may restore a state or
-    // change the program in between: the block then brings values set
-    // before that.
-    bool processBlock (bool playing)
+    // A block put together: every flagged value, taken under the lock. The
+    // host then processes it without its lock, so the UI thread may restore
+    // a state or change the program in between, and a held block waits there
+    // as long as the audio thread keeps it: it then brings values set before
+    // all that.
+    struct Block
     {
-        std::unique_lock held (mutex);
-        BlockParameterChanges changes, reported;
+        BlockParameterChanges changes;
+        std::array<bool, numSlots> brings {};
         std::string carried;
+        bool playing = false, held = false;
+        std::uint64_t notedAtStart = 0;
+    };
+
+    // Only a block that brings something is worth holding.
+    void gather (Block& block, bool playing, bool mayHold)
+    {
+        const std::scoped_lock lock (mutex);
+        block.playing = playing;
 
         for (size_t i = 0; i < numSlots; ++i)
         {
             if (std::exchange (flagged[i], false))
             {
-                changes.add (plugin->ids[i], cache[i]);
-                carried += (carried.empty() ? "" : ",") + describe (i, cache[i]);
+                block.changes.add (plugin->ids[i], cache[i]);
+                block.brings[i] = true;
+                block.carried += (block.carried.empty() ? "" : ",") + describe (i, cache[i]);
             }
         }
 
-        note ((playing ? "Bp" : "Bs") + (carried.empty() ? std::string() : "(" + carried + ")"));
-        const auto notedAtStart = notes;
-        held.unlock();
-        plugin->process (changes, reported, playing);
+        block.held = mayHold && ! block.carried.empty();
+        note ((block.held ? "H" : "B") + std::string (playing ? "p" : "s")
+              + (block.carried.empty() ? std::string() : "(" + block.carried + ")"));
+        block.notedAtStart = notes;
+    }
+
+    // Whether the block carried or reported anything.
+    bool process (Block& block)
+    {
+        if (block.held)
+        {
+            const std::scoped_lock lock (mutex);
+            note ("h");
+            block.notedAtStart = notes;
+        }
+
+        BlockParameterChanges reported;
+        plugin->process (block.changes, reported, block.playing);
 
         const std::scoped_lock lock (mutex);
 
-        if (notes != notedAtStart)
+        if (notes != block.notedAtStart)
             note ("~");  // the block, started before what was noted since, ends here
 
         std::string returned;
@@ -314,7 +345,14 @@ public:
         if (! returned.empty())
             note ("O(" + returned + ")");
 
-        return ! carried.empty() || ! returned.empty();
+        return ! block.carried.empty() || ! returned.empty();
+    }
+
+    bool processBlock (bool playing)
+    {
+        Block block;
+        gather (block, playing, false);
+        return process (block);
     }
 
     // Reads every value back from the edit controller, except one still queued for it.
@@ -495,45 +533,96 @@ private:
     std::atomic<int> restarts { 0 };
 };
 
-// The audio thread stops now and then and waits there for the UI thread.
-class AudioPauses
+// Where the UI thread stops the other two. The audio thread stops now and
+// then, between blocks (a pause) or with a block put together and not yet
+// processed (a hold), and waits there for the UI thread; the worker parks
+// between two values when the UI thread asks it to.
+class HostThreads
 {
 public:
-    void pauseUntilReleased()
+    enum class Stop { none, pause, hold };
+
+    struct AudioStop
+    {
+        Stop kind = Stop::none;
+        std::uint64_t number = 0;           // tells one hold from the next
+        std::array<bool, numSlots> brings {};  // what a held block brings
+    };
+
+    // Audio thread. Whether the UI thread wants a pause before the next block.
+    bool stopUntilReleased (Stop kind, const std::array<bool, numSlots>& brings = {})
     {
         std::unique_lock lock (mutex);
-        paused = true;
-        released = false;
-        resumed.wait (lock, [this] { return released || finished.load(); });
-        paused = false;
+        audio = { kind, audio.number + 1, brings };
+        released = pauseNext = false;
+        changed.notify_all();
+        changed.wait (lock, [this] { return released || finished.load(); });
+        audio.kind = Stop::none;
+        return pauseNext;
     }
 
-    bool isPaused()
+    AudioStop audioStop()
     {
         const std::scoped_lock lock (mutex);
-        return paused && ! released;
+        return released ? AudioStop {} : audio;
     }
 
-    void release()
+    void releaseAudio (bool thenPause = false)
     {
         const std::scoped_lock lock (mutex);
         released = true;
-        resumed.notify_all();
+        pauseNext = thenPause;
+        changed.notify_all();
+    }
+
+    void awaitAudioPause()
+    {
+        std::unique_lock lock (mutex);
+        changed.wait (lock, [this] { return (audio.kind == Stop::pause && ! released) || finished.load(); });
+    }
+
+    // Worker, between two values.
+    void parkIfAsked()
+    {
+        std::unique_lock lock (mutex);
+
+        if (! parkAsked)
+            return;
+
+        parked = true;
+        changed.notify_all();
+        changed.wait (lock, [this] { return ! parkAsked || finished.load(); });
+        parked = false;
+    }
+
+    void parkWorker()
+    {
+        std::unique_lock lock (mutex);
+        parkAsked = true;
+        changed.wait (lock, [this] { return parked || finished.load(); });
+    }
+
+    void resumeWorker()
+    {
+        const std::scoped_lock lock (mutex);
+        parkAsked = false;
+        changed.notify_all();
     }
 
     void finish()
     {
         finished = true;
         const std::scoped_lock lock (mutex);
-        resumed.notify_all();
+        changed.notify_all();
     }
 
     std::atomic<bool> finished { false };
 
 private:
     std::mutex mutex;
-    std::condition_variable resumed;
-    bool paused = false, released = false;
+    std::condition_variable changed;
+    AudioStop audio;
+    bool released = false, pauseNext = false, parkAsked = false, parked = false;
 };
 
 // The values the host picks from: a few round ones (on every parameter's
@@ -602,25 +691,35 @@ struct TrialShape
     double flushChance, uiEditChance, uiProgramChance, workerProgramChance, pauseChance;
     int uiSteps;
     bool finalBlocksPlay;
+    double holdChance;
 };
 
 TrialShape shapeFor (std::mt19937& rng)
 {
     const double flushChances[] { 0.01, 0.05, 0.2, 0.6 };
     return { flushChances[between (rng, 0, 3)], 0.1 + 0.2 * chance (rng, 0.5), 0.03 + 0.07 * chance (rng, 0.5),
-             chance (rng, 0.5) ? 0.1 : 0.35, chance (rng, 0.5) ? 0.01 : 0.04, 250, chance (rng, 0.5) };
+             chance (rng, 0.5) ? 0.1 : 0.35, chance (rng, 0.5) ? 0.01 : 0.04, 250, chance (rng, 0.5),
+             chance (rng, 0.5) ? 0.01 : 0.03 };
 }
 
-void runAudio (ModelHost& host, Instance& plugin, AudioPauses& pauses, double pauseChance, std::uint32_t seed)
+void runAudio (ModelHost& host, Instance& plugin, HostThreads& threads, double pauseChance, double holdChance,
+               std::uint32_t seed)
 {
     std::mt19937 rng (seed);
     bool playing = chance (rng, 0.5);
+    bool pauseNext = false;
 
-    while (! pauses.finished)
+    while (! threads.finished)
     {
-        if (! chance (rng, pauseChance))
+        if (! std::exchange (pauseNext, false) && ! chance (rng, pauseChance))
         {
-            host.processBlock (playing);
+            ModelHost::Block block;
+            host.gather (block, playing, chance (rng, holdChance));
+
+            if (block.held)
+                pauseNext = threads.stopUntilReleased (HostThreads::Stop::hold, block.brings);
+
+            host.process (block);
             pauseFor (rng, 150);
             continue;
         }
@@ -631,7 +730,7 @@ void runAudio (ModelHost& host, Instance& plugin, AudioPauses& pauses, double pa
             plugin.processor->setProcessing (false);
 
         host.note (stopsProcessing ? "pause+off" : "pause");
-        pauses.pauseUntilReleased();
+        threads.stopUntilReleased (HostThreads::Stop::pause);
 
         if (stopsProcessing)
             plugin.processor->setProcessing (true);
@@ -641,13 +740,14 @@ void runAudio (ModelHost& host, Instance& plugin, AudioPauses& pauses, double pa
     }
 }
 
-void runWorker (ModelHost& host, const ValuePool& pool, const std::atomic<bool>& finished,
-                double programChance, std::uint32_t seed)
+void runWorker (ModelHost& host, const ValuePool& pool, HostThreads& threads, double programChance, std::uint32_t seed)
 {
     std::mt19937 rng (seed);
 
-    while (! finished)
+    while (! threads.finished)
     {
+        threads.parkIfAsked();
+
         if (chance (rng, programChance))
             host.set (programSlot, programValue (between (rng, 0, numPrograms - 1)), false);
         else
@@ -671,6 +771,47 @@ void editOnUiThread (ModelHost& host, const ValuePool& pool, std::mt19937& rng, 
     }
 }
 
+// The host sets newer values for much of what a held block brings (straight
+// to the edit controller or through its dispatcher) and saves; the block is
+// then processed, and the host saves again before the next block, which would
+// bring the newer values again and hide an older one the held block left in
+// the processor. The worker stays parked for the same reason.
+std::string checkSavesAroundHeldBlock (ModelHost& host, HostThreads& threads, Instance& reader, const ValuePool& pool,
+                                       const std::array<bool, numSlots>& brings, std::mt19937& rng)
+{
+    threads.parkWorker();
+    host.note ("park");
+    host.flush();
+
+    for (size_t i = 0; i < numSlots; ++i)
+    {
+        if (! brings[i] || ! chance (rng, i == programSlot ? 0.3 : 0.7))
+            continue;
+
+        const bool onUiThread = chance (rng, 0.5);
+
+        if (i == programSlot)
+            host.set (programSlot, programValue (between (rng, 0, numPrograms - 1)), onUiThread);
+        else
+            host.set (i, pool.pick (i, rng), onUiThread);
+    }
+
+    auto failure = savedDifferences (reader, host.save(), "while a block was held, the save holds");
+    threads.releaseAudio (true);
+    threads.awaitAudioPause();
+
+    if (failure.empty())
+    {
+        host.honourRereadRequest();
+        failure = savedDifferences (reader, host.save(), "after the held block, the save holds");
+    }
+
+    threads.releaseAudio();
+    host.note ("unpark");
+    threads.resumeWorker();
+    return failure;
+}
+
 // One trial on a fresh instance; what went wrong (with the operations), or nothing.
 std::string runTrial (const OpenedModule& module, ModelHost& host, Instance& reader,
                       const ValuePool& pool, std::uint32_t seed)
@@ -684,19 +825,45 @@ std::string runTrial (const OpenedModule& module, ModelHost& host, Instance& rea
     const auto shape = shapeFor (rng);
     host.attach (plugin);
 
-    AudioPauses pauses;
-    std::thread audio (runAudio, std::ref (host), std::ref (plugin), std::ref (pauses), shape.pauseChance, (std::uint32_t) rng());
-    std::thread worker (runWorker, std::ref (host), std::cref (pool), std::cref (pauses.finished),
+    HostThreads threads;
+    std::thread audio (runAudio, std::ref (host), std::ref (plugin), std::ref (threads), shape.pauseChance,
+                       shape.holdChance, (std::uint32_t) rng());
+    std::thread worker (runWorker, std::ref (host), std::cref (pool), std::ref (threads),
                         shape.workerProgramChance, (std::uint32_t) rng());
 
     std::string failure;
     std::vector<juce::MemoryBlock> saves;
+    std::uint64_t holdSeen = 0;
+    int holdStepsLeft = 0;
+    bool checksHold = false;
 
     for (int step = 0; step < shape.uiSteps && failure.empty(); ++step)
     {
         host.honourRereadRequest();
+        const auto stop = threads.audioStop();
 
-        if (pauses.isPaused())
+        if (stop.kind == HostThreads::Stop::hold)
+        {
+            // The host goes on for a while around the held block.
+            if (stop.number != holdSeen)
+            {
+                holdSeen = stop.number;
+                holdStepsLeft = between (rng, 0, 12);
+                checksHold = chance (rng, 0.6);
+            }
+
+            if (holdStepsLeft-- == 0)
+            {
+                if (checksHold)
+                    failure = checkSavesAroundHeldBlock (host, threads, reader, pool, stop.brings, rng);
+                else
+                    threads.releaseAudio (chance (rng, 0.3));
+
+                continue;
+            }
+        }
+
+        if (stop.kind == HostThreads::Stop::pause)
         {
             // Values set right before a save, with no block in between.
             if (chance (rng, 0.6))
@@ -706,7 +873,7 @@ std::string runTrial (const OpenedModule& module, ModelHost& host, Instance& rea
             const auto saved = host.save();
             saves.push_back (saved.state);
             failure = savedDifferences (reader, saved, "during a pause, the save holds");
-            pauses.release();
+            threads.releaseAudio();
             continue;
         }
 
@@ -731,7 +898,7 @@ std::string runTrial (const OpenedModule& module, ModelHost& host, Instance& rea
         pauseFor (rng, 250);
     }
 
-    pauses.finish();
+    threads.finish();
     audio.join();
     worker.join();
 
@@ -775,13 +942,71 @@ std::string runTrial (const OpenedModule& module, ModelHost& host, Instance& rea
         return {};
 
     char header[160];
-    std::snprintf (header, sizeof header, "flush chance %.2f, pause chance %.2f, final blocks %s",
-                   shape.flushChance, shape.pauseChance, shape.finalBlocksPlay ? "playing" : "stopped");
+    std::snprintf (header, sizeof header, "flush chance %.2f, pause chance %.2f, hold chance %.2f, final blocks %s",
+                   shape.flushChance, shape.pauseChance, shape.holdChance, shape.finalBlocksPlay ? "playing" : "stopped");
     return header + failure + "\noperations (u: UI thread, w: worker, F: flush, Bp/Bs: block playing/stopped, "
+                              "Hp/Hs: block put together and held, h: the held block processed, "
                               "~: a block ends after what followed it, O: reported by a block, R: re-read, S: save, "
-                              "L: restore; slot 11 is P):\n"
+                              "L: restore, park/unpark: the worker stops/goes on; slot 11 is P):\n"
          + operations;
 }
+
+// A plug-in whose host calls wait for the audio thread can stop a trial for
+// good (the audio thread waits for the UI thread at a pause or a hold): end
+// the program with a failure rather than hang the test run.
+class Watchdog
+{
+public:
+    explicit Watchdog (std::chrono::seconds limit) : thread ([this, limit] { watch (limit); }) {}
+
+    ~Watchdog()
+    {
+        {
+            const std::scoped_lock lock (mutex);
+            done = true;
+        }
+
+        changed.notify_all();
+        thread.join();
+    }
+
+    void trialStarts (std::uint32_t seed)
+    {
+        const std::scoped_lock lock (mutex);
+        current = seed;
+        ++trials;
+        changed.notify_all();
+    }
+
+private:
+    void watch (std::chrono::seconds limit)
+    {
+        std::unique_lock lock (mutex);
+
+        for (;;)
+        {
+            const auto seen = trials;
+
+            if (! changed.wait_for (lock, limit, [&] { return done || trials != seen; }))
+            {
+                std::printf ("[  FAILED  ] HostInterleaving: seed %u has not ended after %d s; "
+                             "a host call waits for the audio thread\n", (unsigned) current, (int) limit.count());
+                std::fflush (stdout);
+                std::_Exit (1);
+            }
+
+            if (done)
+                return;
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::uint32_t current = 0;
+    std::uint64_t trials = 0;
+    bool done = false;
+    std::thread thread;  // last: it uses the members above
+};
 } // namespace
 
 TEST (HostInterleaving, AnyOrderOfTheHostsCallsEndsWithHostControllerAndSaveAgreeing)
@@ -801,9 +1026,12 @@ TEST (HostInterleaving, AnyOrderOfTheHostsCallsEndsWithHostControllerAndSaveAgre
     const std::uint32_t first = replay != nullptr ? (std::uint32_t) std::strtoul (replay, nullptr, 10) : 1u;
     const int trials = replay != nullptr ? 1 : numTrials;
 
+    Watchdog watchdog (std::chrono::seconds (30));
+
     for (int trial = 0; trial < trials; ++trial)
     {
         const auto seed = first + (std::uint32_t) trial;
+        watchdog.trialStarts (seed);
 
         if (const auto failure = runTrial (module, host, reader, pool, seed); ! failure.empty())
         {
