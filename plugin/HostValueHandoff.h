@@ -112,6 +112,12 @@ public:
         carry.compare_exchange_strong (c, 0);  // taken; a newer one that came meanwhile stays
     }
 
+    // The plug-in chose a program itself: newer than one a block brought.
+    void pluginChangedProgram() noexcept
+    {
+        carry.store (0);
+    }
+
     // The host sent the Program value of the current program: a block that
     // brought it has been matched.
     void hostChoseCurrentProgram (int program) noexcept

@@ -134,9 +134,9 @@ void DravlinProcessor::writeOutcomeOver (juce::ValueTree& state, int& program) c
 }
 
 // Never waits for a program change or restore on another thread (or one this
-// thread is inside): a change that ran during the read has what it leads to
-// written over it. Read again, a few times at most, if another change began
-// meanwhile.
+// thread is inside): a change that was running during the read has what it
+// leads to written over it. Read again, a few times at most, if another change
+// began during the read, so that a save never mixes two.
 void DravlinProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     juce::ValueTree state;
@@ -148,14 +148,11 @@ void DravlinProcessor::getStateInformation (juce::MemoryBlock& destData)
         const auto begun = stateChangesBegun.load();
         state = parameterTree.copyState();
         program = currentProgram.load();
-        const auto begunAfterTheRead = stateChangesBegun.load();
 
-        if (begun == ended && begunAfterTheRead == begun)
-            break;
+        if (begun != ended)
+            writeOutcomeOver (state, program);
 
-        writeOutcomeOver (state, program);
-
-        if (stateChangesBegun.load() == begunAfterTheRead)
+        if (stateChangesBegun.load() == begun)
             break;
     }
 

@@ -359,6 +359,8 @@ TEST (HostValueHandoff, AnEditAfterTheBlockThatBroughtTheProgramOutlastsIt)
           21, { 1 } },
         { "the plug-in's own edit after the block, then the program",
           [] (auto& h, Processor& p, ProgramChange& c) { p.block (21); c.controller[6] = 0.3f; h.pluginChangedValue (6, 0.3f); }, 21, { 6 } },
+        { "the plug-in's own program after the block: newer than the carried one",
+          [] (auto& h, Processor& p, ProgramChange& c) { p.block (8); h.pluginChangedProgram(); c.hostSets (3, 0.3f); }, 8, nothing },
         { "the program chosen again first: nothing is carried",
           [] (auto& h, Processor& p, ProgramChange& c) { p.block (8); h.hostChoseCurrentProgram (8); c.hostSets (3, 0.3f); }, 8, nothing },
     };
