@@ -77,28 +77,37 @@ private:
     std::atomic<int> currentProgram { 0 };  // host, editor and state threads
     float hostBpm = 124.0f;                 // audio thread only
 
-    // Program changes and restores may come from several threads at once; each
-    // runs whole, so the latest wins. Recursive, so that a host may restore or
-    // change the program from inside one of the callbacks a change makes.
-    // Never taken on the audio thread, nor by a save.
-    std::recursive_mutex programAndStateLock;
+    // A program change or restore: the normalised value it sets each parameter
+    // to (NaN: left as it is, in ParameterIds::all order) and the program (-1:
+    // left as it is).
+    struct Change
+    {
+        std::array<float, ParameterIds::count> values;
+        std::array<float, ParameterIds::count> recorded;  // the plain value the parameter tree then holds
+        int program = -1;
+        unsigned sequence = 0;
+    };
 
-    // What the program change or restore running now leads to: the plain value
-    // each parameter will hold (NaN: left as it is, in ParameterIds::all
-    // order) and the program (-1: left as it is). A save never waits for a
-    // change: a host may save from inside the plug-in's own edit, while JUCE
-    // holds a parameter's lock that the change needs; it writes this over what
-    // it reads instead, so it never pairs a program with half of its values.
-    std::array<std::atomic<float>, ParameterIds::count> outcomeValues;
-    std::atomic<int> outcomeProgram { -1 };
-    std::atomic<unsigned> stateChangesBegun { 0 }, stateChangesEnded { 0 };
+    // Sets `index` of a change to the normalised value `value`.
+    void setInChange (Change& change, size_t index, float value) const;
 
-    class StateChange;
-    void writeOutcomeOver (juce::ValueTree& state, int& program) const;
+    static Change leavingAll();
 
-    // The plain value the parameter tree holds once the parameter is set to
-    // `plainValue` (NaN for an ID the tree lacks).
-    float recordedPlainValueOf (const char* parameterID, float plainValue) const;
+    // Program changes and restores may come from several threads at once, or
+    // from inside a callback another one makes (a host's endEdit). None holds
+    // a lock while it sets parameters: JUCE holds a parameter's lock while it
+    // calls the host, and a host may change the program there. Each change is
+    // published first, and every change still setting values sets those of the
+    // newest one, so the newest wins whole. A save never waits for a change
+    // either: it writes what the newest one leads to over what it reads.
+    enum class Notify { asGestures, ifChanged };
+    void applyChange (Change change, Notify notify);
+    Change newestChange() const;
+    void writeNewestChangeOver (juce::ValueTree& state, int& program) const;
+
+    mutable std::mutex newestChangeLock;  // held only to copy `newest`; never on the audio thread
+    Change newest;
+    std::atomic<unsigned> changesBegun { 0 }, changesEnded { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DravlinProcessor)
 };

@@ -1,6 +1,5 @@
 #include "processor/DravlinProcessor.h"
 
-#include "processor/DravlinProcessorStateChange.h"
 #include "processor/FactoryPresets.h"
 
 int DravlinProcessor::getNumPrograms()
@@ -22,18 +21,15 @@ void DravlinProcessor::setCurrentProgram (int index)
     if ((unsigned int) index >= (unsigned int) numFactoryPresets)
         return;
 
-    const std::scoped_lock lock (programAndStateLock);
     const auto& preset = factoryPresets[index];
-    auto outcome = StateChange::leavingAll();
+    auto change = leavingAll();
+    change.program = index;
 
-    for (int i = 0; i < 10; ++i)
-        outcome[(size_t) i] = recordedPlainValueOf (presetParameterIds[i], preset.values[i]);
+    for (size_t i = 0; i < 10; ++i)
+        if (const auto* parameter = parameterTree.getParameter (presetParameterIds[i]))
+            setInChange (change, i, parameter->convertTo0to1 (preset.values[i]));
 
-    const StateChange change (*this, outcome, index);
-    currentProgram.store (index);
-
-    for (int i = 0; i < 10; ++i)
-        setParameterNotifyingHost (presetParameterIds[i], preset.values[i]);
+    applyChange (change, Notify::asGestures);
 }
 
 const juce::String DravlinProcessor::getProgramName (int index)

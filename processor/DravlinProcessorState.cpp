@@ -1,13 +1,10 @@
 #include "processor/DravlinProcessor.h"
 
-#include "processor/DravlinProcessorStateChange.h"
 #include "processor/FactoryPresets.h"
 
 #include <cmath>
 #include <limits>
 #include <optional>
-#include <utility>
-#include <vector>
 
 namespace
 {
@@ -112,25 +109,26 @@ float normalisedValueRecording (const juce::RangedAudioParameter& parameter, flo
 }
 } // namespace
 
-float DravlinProcessor::recordedPlainValueOf (const char* parameterID, float plainValue) const
+void DravlinProcessor::setInChange (Change& change, size_t index, float value) const
 {
-    if (const auto* parameter = parameterTree.getParameter (parameterID))
-        return recordedPlainValue (*parameter, parameter->convertTo0to1 (plainValue));
-
-    return std::numeric_limits<float>::quiet_NaN();
+    if (const auto* parameter = parameterTree.getParameter (ParameterIds::all[index]))
+    {
+        change.values[index] = value;
+        change.recorded[index] = recordedPlainValue (*parameter, value);
+    }
 }
 
-void DravlinProcessor::writeOutcomeOver (juce::ValueTree& state, int& program) const
+void DravlinProcessor::writeNewestChangeOver (juce::ValueTree& state, int& program) const
 {
-    for (auto child : state)
-    {
-        if (const auto index = indexOfParameter (child.getProperty ("id").toString()))
-            if (const auto value = outcomeValues[*index].load(); ! std::isnan (value))
-                child.setProperty ("value", value, nullptr);
-    }
+    const auto change = newestChange();
 
-    if (const auto outcome = outcomeProgram.load(); outcome >= 0)
-        program = outcome;
+    for (auto child : state)
+        if (const auto index = indexOfParameter (child.getProperty ("id").toString()))
+            if (const auto value = change.recorded[*index]; ! std::isnan (value))
+                child.setProperty ("value", value, nullptr);
+
+    if (change.program >= 0)
+        program = change.program;
 }
 
 // Never waits for a program change or restore on another thread (or one this
@@ -144,15 +142,15 @@ void DravlinProcessor::getStateInformation (juce::MemoryBlock& destData)
 
     for (int attempt = 0; attempt < 3; ++attempt)
     {
-        const auto ended = stateChangesEnded.load();
-        const auto begun = stateChangesBegun.load();
+        const auto ended = changesEnded.load();
+        const auto begun = changesBegun.load();
         state = parameterTree.copyState();
         program = currentProgram.load();
 
         if (begun != ended)
-            writeOutcomeOver (state, program);
+            writeNewestChangeOver (state, program);
 
-        if (stateChangesBegun.load() == begun)
+        if (changesBegun.load() == begun)
             break;
     }
 
@@ -171,36 +169,26 @@ void DravlinProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr)
         return;
 
-    // Every value this block restores, limited to its parameter's range.
-    std::vector<std::pair<juce::RangedAudioParameter*, float>> restored;
-    auto outcome = StateChange::leavingAll();
+    auto change = leavingAll();
 
     for (const auto* element : xml->getChildWithTagNameIterator ("PARAM"))
     {
         const auto id = element->getStringAttribute ("id");
         auto* parameter = parameterTree.getParameter (id);
+        const auto index = indexOfParameter (id);
         const auto value = parseNumber (element->getStringAttribute ("value"));
 
-        if (parameter == nullptr || ! value.has_value())
+        if (parameter == nullptr || ! index.has_value() || ! value.has_value())
             continue;
 
         const auto& range = parameter->getNormalisableRange();
         const auto plainValue = (float) juce::jlimit ((double) range.start, (double) range.end, *value);
-        restored.emplace_back (parameter, plainValue);
-
-        if (const auto index = indexOfParameter (id))
-            outcome[*index] = plainValue;
+        change.values[*index] = normalisedValueRecording (*parameter, plainValue);
+        change.recorded[*index] = plainValue;
     }
 
-    const auto program = parseProgram (xml->getStringAttribute (programAttribute));
+    if (const auto program = parseProgram (xml->getStringAttribute (programAttribute)))
+        change.program = *program;
 
-    const std::scoped_lock lock (programAndStateLock);
-    const StateChange change (*this, outcome, program.value_or (-1));
-
-    for (const auto& [parameter, plainValue] : restored)
-        if (parameterTree.getRawParameterValue (parameter->paramID)->load() != plainValue)
-            parameter->setValueNotifyingHost (normalisedValueRecording (*parameter, plainValue));
-
-    if (program.has_value())
-        currentProgram.store (*program);
+    applyChange (change, Notify::ifChanged);
 }
