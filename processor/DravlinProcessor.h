@@ -97,17 +97,18 @@ private:
     // from inside a callback another one makes (a host's endEdit). None holds
     // a lock while it sets parameters: JUCE holds a parameter's lock while it
     // calls the host, and a host may change the program there. Each change is
-    // published first, and every change still setting values sets those of the
-    // newest one, so the newest wins whole. A save never waits for a change
-    // either: it writes what the newest one leads to over what it reads.
+    // published first, taking from a change still running what it leaves
+    // alone, and then sets its own values until a newer one is published,
+    // which then sets its own: the newest wins whole. A save never waits for a
+    // change either: it writes what the newest one leads to over what it reads.
     enum class Notify { asGestures, ifChanged };
     void applyChange (Change change, Notify notify);
     Change newestChange() const;
     void writeNewestChangeOver (juce::ValueTree& state, int& program) const;
 
-    mutable std::mutex newestChangeLock;  // held only to copy `newest`; never on the audio thread
+    mutable std::mutex newestChangeLock;  // held only to publish or copy `newest`; never on the audio thread
     Change newest;
-    std::atomic<unsigned> changesBegun { 0 }, changesEnded { 0 };
+    std::atomic<unsigned> newestSequence { 0 }, changesBegun { 0 }, changesEnded { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DravlinProcessor)
 };

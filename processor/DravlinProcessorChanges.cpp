@@ -17,50 +17,66 @@ DravlinProcessor::Change DravlinProcessor::newestChange() const
     return newest;
 }
 
-// Sets the values of the newest change, falling back on this one's for what
-// the newest leaves alone, until no newer change began meanwhile: a change
-// that this one's callbacks to the host start, or one on another thread, wins
-// whole however the two interleave.
 void DravlinProcessor::applyChange (Change change, Notify notify)
 {
     {
         const std::scoped_lock lock (newestChangeLock);
-        change.sequence = newest.sequence + 1;
-        newest = change;
-        changesBegun.fetch_add (1);
-    }
 
-    for (;;)
-    {
-        const auto target = newestChange();
-
-        if (const auto program = target.program >= 0 ? target.program : change.program; program >= 0)
-            currentProgram.store (program);
-
-        for (size_t i = 0; i < target.values.size(); ++i)
+        // A change still running may not have set yet what this one leaves
+        // alone, and stops once this one is published.
+        if (changesBegun.load() != changesEnded.load())
         {
-            const auto fromTarget = ! std::isnan (target.values[i]);
-            const auto value = fromTarget ? target.values[i] : change.values[i];
-            auto* parameter = parameterTree.getParameter (ParameterIds::all[i]);
-
-            if (std::isnan (value) || parameter == nullptr)
-                continue;
-
-            if (notify == Notify::asGestures)
+            for (size_t i = 0; i < change.values.size(); ++i)
             {
-                parameter->beginChangeGesture();
-                parameter->setValueNotifyingHost (value);
-                parameter->endChangeGesture();
+                if (std::isnan (change.values[i]))
+                {
+                    change.values[i] = newest.values[i];
+                    change.recorded[i] = newest.recorded[i];
+                }
             }
-            else if (parameterTree.getRawParameterValue (ParameterIds::all[i])->load()
-                     != (fromTarget ? target.recorded[i] : change.recorded[i]))
-            {
-                parameter->setValueNotifyingHost (value);
-            }
+
+            if (change.program < 0)
+                change.program = newest.program;
         }
 
-        if (newestChange().sequence == target.sequence)
-            break;
+        change.sequence = newest.sequence + 1;
+        newest = change;
+        newestSequence.store (change.sequence);
+        changesBegun.fetch_add (1);
+
+        if (change.program >= 0)
+            currentProgram.store (change.program);
+    }
+
+    const auto setValue = [&] (juce::RangedAudioParameter& parameter, size_t i, float value, float recorded, Notify how)
+    {
+        if (how == Notify::asGestures)
+        {
+            parameter.beginChangeGesture();
+            parameter.setValueNotifyingHost (value);
+            parameter.endChangeGesture();
+        }
+        else if (parameterTree.getRawParameterValue (ParameterIds::all[i])->load() != recorded)
+        {
+            parameter.setValueNotifyingHost (value);
+        }
+    };
+
+    for (size_t i = 0; i < change.values.size() && newestSequence.load() == change.sequence; ++i)
+    {
+        auto* parameter = parameterTree.getParameter (ParameterIds::all[i]);
+
+        if (std::isnan (change.values[i]) || parameter == nullptr)
+            continue;
+
+        setValue (*parameter, i, change.values[i], change.recorded[i], notify);
+
+        // A newer change was published while this value was being set (this
+        // thread may have waited for the parameter's lock meanwhile): it may
+        // have set its own value first, so set that again.
+        if (newestSequence.load() != change.sequence)
+            if (const auto newer = newestChange(); ! std::isnan (newer.values[i]))
+                setValue (*parameter, i, newer.values[i], newer.recorded[i], Notify::ifChanged);
     }
 
     changesEnded.fetch_add (1);

@@ -134,23 +134,25 @@ void DravlinProcessor::writeNewestChangeOver (juce::ValueTree& state, int& progr
 // Never waits for a program change or restore on another thread (or one this
 // thread is inside): a change that was running during the read has what it
 // leads to written over it. Read again, a few times at most, if another change
-// began during the read, so that a save never mixes two.
+// began during the read, and then write the newest over the last read, so that
+// a save never mixes two.
 void DravlinProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     juce::ValueTree state;
     int program = 0;
 
-    for (int attempt = 0; attempt < 3; ++attempt)
+    for (int attempt = 0;; ++attempt)
     {
         const auto ended = changesEnded.load();
         const auto begun = changesBegun.load();
         state = parameterTree.copyState();
         program = currentProgram.load();
+        const auto begunMeanwhile = changesBegun.load() != begun;
 
-        if (begun != ended)
+        if (begun != ended || (begunMeanwhile && attempt == 2))
             writeNewestChangeOver (state, program);
 
-        if (changesBegun.load() == begun)
+        if (! begunMeanwhile || attempt == 2)
             break;
     }
 

@@ -73,32 +73,56 @@ struct Event
 };
 } // namespace
 
-// The editor chooses program 7; inside the host's call for its first value the
-// host restores a state saved at program 2, or chooses program 2: that comes
-// after, and wins whole.
-TEST (ChangesInsideChanges, AChangeMadeInsideAnotherWinsWhole)
+// Inside the host's call for the first value of a program change or restore,
+// the host restores, changes the program or edits: what it does there comes
+// after the change, and the outcome is the same as when the two follow one
+// another.
+TEST (ChangesInsideChanges, WhatTheHostDoesInsideAChangeComesAfterIt)
 {
-    const auto saved = savedAt (2, -4.0f);
+    using Step = std::function<void (DravlinProcessor&)>;
 
-    const std::pair<const char*, std::function<void (DravlinProcessor&)>> inner[] {
-        { "a restore", [&] (DravlinProcessor& p) { p.setStateInformation (saved.getData(), (int) saved.getSize()); } },
-        { "a program change", [] (DravlinProcessor& p) { p.setCurrentProgram (2); } },
+    const auto restore = [] (juce::MemoryBlock state) -> Step
+    {
+        return [state] (DravlinProcessor& p) { p.setStateInformation (state.getData(), (int) state.getSize()); };
     };
 
-    for (const auto& [name, change] : inner)
+    const auto program = [] (int index) -> Step { return [index] (DravlinProcessor& p) { p.setCurrentProgram (index); }; };
+
+    const auto both = [] (Step first, Step second) -> Step
     {
-        SCOPED_TRACE (name);
+        return [=] (DravlinProcessor& p) { first (p); second (p); };
+    };
+
+    const Step edits = [] (DravlinProcessor& p) { setPlainValue (p, "kondens", 0.9f); setPlainValue (p, "niva", -20.0f); };
+
+    const struct
+    {
+        const char* name;
+        Step outer, inner;
+    } cases[] {
+        { "a program change, a restore inside it", program (7), restore (savedAt (2, -4.0f)) },
+        { "a program change, another inside it", program (7), program (2) },
+        { "a restore, another restore and a program change inside it",
+          restore (savedAt (2, -10.0f)), both (restore (savedAt (5, -4.0f)), program (7)) },
+        { "a program change, a restore and then edits inside it", program (7), both (restore (savedAt (2, -6.0f)), edits) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
 
         DravlinProcessor expected;
-        change (expected);
+        c.outer (expected);
+        c.inner (expected);
 
         DravlinProcessor processor;
-        OnceInside inside ([&] { change (processor); });
+        OnceInside inside ([&] { c.inner (processor); });
         processor.parameterTree.addParameterListener ("lengd", &inside);
-        processor.setCurrentProgram (7);
+        c.outer (processor);
         processor.parameterTree.removeParameterListener ("lengd", &inside);
 
-        EXPECT_EQ (processor.getCurrentProgram(), 2);
+        ASSERT_TRUE (inside.called);
+        EXPECT_EQ (processor.getCurrentProgram(), expected.getCurrentProgram());
         EXPECT_EQ (allRawValues (processor), allRawValues (expected));
         EXPECT_EQ (stateOf (processor), stateOf (expected));
     }
