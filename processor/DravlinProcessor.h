@@ -108,7 +108,7 @@ private:
 
     mutable std::mutex newestChangeLock;  // held only to publish or copy `newest`; never on the audio thread
     Change newest;
-    std::atomic<unsigned> newestSequence { 0 }, changesBegun { 0 }, changesEnded { 0 };
+    std::atomic<unsigned> changesBegun { 0 }, changesEnded { 0 };  // a change's sequence is the count begun with it
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DravlinProcessor)
 };

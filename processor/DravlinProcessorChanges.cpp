@@ -39,10 +39,8 @@ void DravlinProcessor::applyChange (Change change, Notify notify)
                 change.program = newest.program;
         }
 
-        change.sequence = newest.sequence + 1;
+        change.sequence = changesBegun.fetch_add (1) + 1;
         newest = change;
-        newestSequence.store (change.sequence);
-        changesBegun.fetch_add (1);
 
         if (change.program >= 0)
             currentProgram.store (change.program);
@@ -62,7 +60,7 @@ void DravlinProcessor::applyChange (Change change, Notify notify)
         }
     };
 
-    for (size_t i = 0; i < change.values.size() && newestSequence.load() == change.sequence; ++i)
+    for (size_t i = 0; i < change.values.size() && changesBegun.load() == change.sequence; ++i)
     {
         auto* parameter = parameterTree.getParameter (ParameterIds::all[i]);
 
@@ -74,7 +72,7 @@ void DravlinProcessor::applyChange (Change change, Notify notify)
         // A newer change was published while this value was being set (this
         // thread may have waited for the parameter's lock meanwhile): it may
         // have set its own value first, so set that again.
-        if (newestSequence.load() != change.sequence)
+        if (changesBegun.load() != change.sequence)
             if (const auto newer = newestChange(); ! std::isnan (newer.values[i]))
                 setValue (*parameter, i, newer.values[i], newer.recorded[i], Notify::ifChanged);
     }
