@@ -12,11 +12,8 @@
 // the host's parameter, on the thread of the plug-in's call.
 
 #include "DesktopSupport.h"
+#include "../Watchdog.h"
 
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
-#include <mutex>
 
 namespace dravlin::host
 {
@@ -116,43 +113,6 @@ float savedNivaAfterTheHostSets (float value)
     return state != nullptr ? savedValue (*state, "niva") : -1000.0f;
 }
 
-// Ends the test program if the host's call never returns: a deadlock cannot be
-// undone from inside, and the rest of the suite must not hang behind it.
-class Watchdog
-{
-public:
-    explicit Watchdog (const char* what)
-        : thread ([this, what]
-          {
-              std::unique_lock lock (mutex);
-
-              if (! done.wait_for (lock, std::chrono::seconds (30), [this] { return finished; }))
-              {
-                  std::fprintf (stderr, "FAILED: %s has not returned after 30 s: the host and its audio thread are deadlocked\n", what);
-                  std::fflush (stderr);
-                  std::_Exit (1);
-              }
-          })
-    {
-    }
-
-    ~Watchdog()
-    {
-        {
-            const std::scoped_lock lock (mutex);
-            finished = true;
-        }
-
-        done.notify_all();
-        thread.join();
-    }
-
-private:
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    std::thread thread;
-};
 } // namespace
 
 TEST (CallInsideAnEdit, TheHostsCallReturnsWhileItsAudioThreadSetsTheSameParameter)
@@ -199,7 +159,7 @@ TEST (CallInsideAnEdit, TheHostsCallReturnsWhileItsAudioThreadSetsTheSameParamet
         ASSERT_NE (editor, nullptr);
 
         {
-            const Watchdog watchdog (c.name);
+            const Watchdog watchdog (std::chrono::seconds (30), c.name);
             std::atomic<bool> running { true };
 
             // The host's audio thread: its automation moves diameter in every block.

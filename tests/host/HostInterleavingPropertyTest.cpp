@@ -19,6 +19,7 @@
 // shows.
 
 #include "Vst3TestHost.h"
+#include "../Watchdog.h"
 
 #include <algorithm>
 #include <chrono>
@@ -951,62 +952,6 @@ std::string runTrial (const OpenedModule& module, ModelHost& host, Instance& rea
          + operations;
 }
 
-// A plug-in whose host calls wait for the audio thread can stop a trial for
-// good (the audio thread waits for the UI thread at a pause or a hold): end
-// the program with a failure rather than hang the test run.
-class Watchdog
-{
-public:
-    explicit Watchdog (std::chrono::seconds limit) : thread ([this, limit] { watch (limit); }) {}
-
-    ~Watchdog()
-    {
-        {
-            const std::scoped_lock lock (mutex);
-            done = true;
-        }
-
-        changed.notify_all();
-        thread.join();
-    }
-
-    void trialStarts (std::uint32_t seed)
-    {
-        const std::scoped_lock lock (mutex);
-        current = seed;
-        ++trials;
-        changed.notify_all();
-    }
-
-private:
-    void watch (std::chrono::seconds limit)
-    {
-        std::unique_lock lock (mutex);
-
-        for (;;)
-        {
-            const auto seen = trials;
-
-            if (! changed.wait_for (lock, limit, [&] { return done || trials != seen; }))
-            {
-                std::printf ("[  FAILED  ] HostInterleaving: seed %u has not ended after %d s; "
-                             "a host call waits for the audio thread\n", (unsigned) current, (int) limit.count());
-                std::fflush (stdout);
-                std::_Exit (1);
-            }
-
-            if (done)
-                return;
-        }
-    }
-
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::uint32_t current = 0;
-    std::uint64_t trials = 0;
-    bool done = false;
-    std::thread thread;  // last: it uses the members above
-};
 } // namespace
 
 TEST (HostInterleaving, AnyOrderOfTheHostsCallsEndsWithHostControllerAndSaveAgreeing)
@@ -1026,12 +971,14 @@ TEST (HostInterleaving, AnyOrderOfTheHostsCallsEndsWithHostControllerAndSaveAgre
     const std::uint32_t first = replay != nullptr ? (std::uint32_t) std::strtoul (replay, nullptr, 10) : 1u;
     const int trials = replay != nullptr ? 1 : numTrials;
 
-    Watchdog watchdog (std::chrono::seconds (30));
+    // A plug-in whose host calls wait for the audio thread can stop a trial for
+    // good (the audio thread waits for the UI thread at a pause or a hold).
+    Watchdog watchdog (std::chrono::seconds (30), "HostInterleaving: the first trial");
 
     for (int trial = 0; trial < trials; ++trial)
     {
         const auto seed = first + (std::uint32_t) trial;
-        watchdog.trialStarts (seed);
+        watchdog.watch ("HostInterleaving: seed " + std::to_string (seed));
 
         if (const auto failure = runTrial (module, host, reader, pool, seed); ! failure.empty())
         {

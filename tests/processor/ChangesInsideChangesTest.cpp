@@ -6,14 +6,14 @@
 // another while it holds a parameter's lock.
 
 #include "ProcessorTestSupport.h"
+#include "../Watchdog.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -134,21 +134,8 @@ TEST (ChangesInsideChanges, WhatTheHostDoesInsideAChangeComesAfterIt)
 // other, and the program chosen last wins whole.
 TEST (ChangesInsideChanges, TwoThreadsChangingProgramsNeverDeadlock)
 {
-    std::atomic<bool> finished { false };
-    std::thread watchdog ([&]
-    {
-        for (int waited = 0; waited < 600 && ! finished; ++waited)
-            std::this_thread::sleep_for (std::chrono::milliseconds (50));
-
-        if (! finished)
-        {
-            std::fprintf (stderr, "FAILED: two program changes deadlocked\n");
-            std::fflush (stderr);
-            std::_Exit (1);
-        }
-    });
-
     DravlinProcessor processor;
+    auto watchdog = std::make_unique<Watchdog> (std::chrono::seconds (30), "two program changes");
     Event hostThreadSetLengd, uiThreadHoldsDiameter;
 
     OnceInside afterLengd ([&]
@@ -172,8 +159,7 @@ TEST (ChangesInsideChanges, TwoThreadsChangingProgramsNeverDeadlock)
     setPlainValue (processor, "diameter", 400.0f);
     hostThread.join();
 
-    finished = true;
-    watchdog.join();
+    watchdog.reset();
     processor.parameterTree.removeParameterListener ("lengd", &afterLengd);
     processor.parameterTree.removeParameterListener ("diameter", &insideDiameter);
 
