@@ -29,25 +29,6 @@ juce::MemoryBlock savedAt (int program, float niva)
     return stateOf (processor);
 }
 
-// Calls `call` once, from inside the first change of a parameter: with that
-// parameter's lock held, as the host's endEdit is called.
-struct OnceInside : juce::AudioProcessorValueTreeState::Listener
-{
-    explicit OnceInside (std::function<void()> f) : call (std::move (f)) {}
-
-    void parameterChanged (const juce::String&, float) override
-    {
-        if (! called)
-        {
-            called = true;
-            call();
-        }
-    }
-
-    std::function<void()> call;
-    bool called = false;
-};
-
 // One event a thread waits for, never for long: a deadlock fails the wait.
 struct Event
 {

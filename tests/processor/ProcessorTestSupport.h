@@ -4,6 +4,8 @@
 #include "processor/ParameterIds.h"
 
 #include <cmath>
+#include <functional>
+#include <utility>
 #include <vector>
 
 inline float rawValue (const DravlinProcessor& processor, const char* id)
@@ -25,6 +27,25 @@ inline std::vector<float> allRawValues (const DravlinProcessor& processor)
         values.push_back (rawValue (processor, id));
     return values;
 }
+
+// Calls `call` once, from inside the first change of a parameter: with that
+// parameter's lock held, as the host's endEdit is called.
+struct OnceInside : juce::AudioProcessorValueTreeState::Listener
+{
+    explicit OnceInside (std::function<void()> f) : call (std::move (f)) {}
+
+    void parameterChanged (const juce::String&, float) override
+    {
+        if (! called)
+        {
+            called = true;
+            call();
+        }
+    }
+
+    std::function<void()> call;
+    bool called = false;
+};
 
 inline juce::MemoryBlock stateOf (DravlinProcessor& processor)
 {

@@ -311,14 +311,6 @@ TEST (SavedState, ASaveDuringAProgramChangeHoldsTheWholeProgram)
 // wait for the change, and holds the whole of the program, or of a restore.
 TEST (SavedState, ASaveFromInsideAChangeHoldsWhatTheChangeLeadsTo)
 {
-    struct SaveInTheMiddle : juce::AudioProcessorValueTreeState::Listener
-    {
-        explicit SaveInTheMiddle (DravlinProcessor& p) : processor (p) {}
-        void parameterChanged (const juce::String&, float) override { if (saved.isEmpty()) saved = stateOf (processor); }
-        DravlinProcessor& processor;
-        juce::MemoryBlock saved;
-    };
-
     DravlinProcessor edited;
     editEverything (edited);
     const auto restoredState = stateOf (edited);
@@ -333,13 +325,14 @@ TEST (SavedState, ASaveFromInsideAChangeHoldsWhatTheChangeLeadsTo)
         SCOPED_TRACE (name);
         DravlinProcessor processor;
         setPlainValue (processor, "niva", -3.0f);
-        SaveInTheMiddle listener (processor);
+        juce::MemoryBlock saved;
+        OnceInside listener ([&] { saved = stateOf (processor); });
         processor.parameterTree.addParameterListener ("insug", &listener);
         change (processor);
         processor.parameterTree.removeParameterListener ("insug", &listener);
 
-        ASSERT_GT (listener.saved.getSize(), 0u);
-        EXPECT_EQ (xmlTextOf (listener.saved), xmlTextOf (stateOf (processor)));
+        ASSERT_GT (saved.getSize(), 0u);
+        EXPECT_EQ (xmlTextOf (saved), xmlTextOf (stateOf (processor)));
     }
 }
 
